@@ -1,0 +1,50 @@
+#pragma once
+
+#include "api/models/User.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QSignalSpy>
+#include <QString>
+
+// What the connection tests share: an account that may connect, links to a local server, and the
+// connection service's signals recorded.
+namespace VpnTest {
+
+inline Tavorin::Api::Models::User activeAccount(const QString &status = QStringLiteral("active"))
+{
+    Tavorin::Api::Models::User user;
+    user.id = 11;
+    user.email = QStringLiteral("engine@mirevo.dev");
+    user.status = status;
+    user.trialUsed = true;
+    user.trialHoursRemaining = 1.5;
+    return user;
+}
+
+// A link the core accepts; nothing is sent through it unless a test runs a server on `port`.
+inline QString link(const QString &security = QStringLiteral("auto"), int port = 1)
+{
+    const QJsonObject object{{"v", "2"},
+                             {"ps", "测试"},
+                             {"add", "127.0.0.1"},
+                             {"port", QString::number(port)},
+                             {"id", "5b4a9f2e-1c3d-4e5f-8a9b-0c1d2e3f4a5b"},
+                             {"aid", "0"},
+                             {"scy", security},
+                             {"net", "tcp"},
+                             {"tls", "none"}};
+    return QStringLiteral("vmess://") +
+           QString::fromLatin1(QJsonDocument(object).toJson(QJsonDocument::Compact).toBase64());
+}
+
+inline QList<int> firstInts(const QSignalSpy &spy)
+{
+    QList<int> list;
+    for (const QList<QVariant> &arguments : spy)
+        list << arguments.at(0).toInt();
+    return list;
+}
+
+} // namespace VpnTest
