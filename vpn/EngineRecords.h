@@ -15,9 +15,9 @@ class EngineRecords
 public:
     // The system proxy pointed at the core: {"url"}.
     static const QString systemProxy;
-    // The core's process and the folder of its configuration: {"pid", "image", "configFolder"}.
+    // The core's process (processRecord) and the folder of its configuration: {..., "configFolder"}.
     static const QString core;
-    // The tunnel program's process: {"pid", "image"}.
+    // The tunnel program's process (processRecord).
     static const QString tunnel;
     // What was set on the tunnel's adapter: {"address", "dns", "routes"}.
     static const QString adapter;
@@ -32,6 +32,13 @@ public:
     static void clearOwn(const QString &key);
     // Takes out the record under `key` when it is still `record`, the one that was taken back.
     static void clearTaken(const QString &key, const QJsonObject &record);
+
+    // What names a process the engine started: its id, its image and its run (RunIdentity). The id
+    // and the image alone also fit a later process that the system gave the id to and that runs a
+    // program of the same name; the run's start does not. {"pid", "image", "processRun"}.
+    static QJsonObject processRecord(qint64 pid, const QString &image);
+    // The run a process record names; empty for an older build's record, which names no start.
+    static QString processRunOf(const QJsonObject &record);
 
     // Left by a run that has ended: what it names is nobody's any more.
     static bool fromEndedRun(const QJsonObject &record);
