@@ -6,6 +6,10 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#if defined(Q_OS_WIN)
+#include "api/win32/Win32System.h"
+#endif
+
 namespace Tavorin::Api::Storage {
 
 namespace {
@@ -13,14 +17,27 @@ namespace {
 constexpr QFile::Permissions folderMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr QFile::Permissions fileMode = QFile::ReadOwner | QFile::WriteOwner;
 
+// On Windows a mode only toggles the read-only attribute, and what a file or folder inherits depends
+// on the volume: each gets an owner-only DACL of its own instead.
+void makePrivate(const QString &path, QFile::Permissions mode)
+{
+#if defined(Q_OS_WIN)
+    Q_UNUSED(mode);
+    Win32::makeOwnerOnly(QDir::toNativeSeparators(path).toStdWString());
+#else
+    QFile::setPermissions(path, mode);
+#endif
+}
+
 QSettings *openSettings(QObject *parent)
 {
     const QString path = LocalStorage::folderPath() + QStringLiteral("/tavorin_settings.ini");
-    // Created empty with its final mode before the first secret goes in, so it is never readable by others.
+    // Created empty with its final protection before the first secret goes in, so it is never readable
+    // by others.
     QFile file(path);
     if (!file.exists() && file.open(QIODevice::WriteOnly)) {
-        file.setPermissions(fileMode);
         file.close();
+        makePrivate(path, fileMode);
     }
     return new QSettings(path, QSettings::IniFormat, parent);
 }
@@ -31,7 +48,7 @@ QString LocalStorage::folderPath()
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir dir(folder);
     if (!dir.exists() && dir.mkpath(QStringLiteral(".")))
-        QFile::setPermissions(folder, folderMode);
+        makePrivate(folder, folderMode);
     return folder;
 }
 
@@ -92,8 +109,17 @@ void LocalStorage::writeThrough()
     // Written at once rather than whenever Qt gets round to it: a sign-in must survive a crash, and
     // the file's mode is only ours to set once the file exists.
     settings->sync();
-    if (QFile::exists(settings->fileName()) && QFile::permissions(settings->fileName()) != fileMode)
-        QFile::setPermissions(settings->fileName(), fileMode);
+    const QString path = settings->fileName();
+#if defined(Q_OS_WIN)
+    // A sync writes a new file and renames it over this one (QSaveFile), and the rename takes the DACL
+    // set before away with the old file: the new one, written in the owner-only folder, holds only
+    // what it inherited from it, until it gets its own here.
+    if (QFile::exists(path))
+        makePrivate(path, fileMode);
+#else
+    if (QFile::exists(path) && QFile::permissions(path) != fileMode)
+        makePrivate(path, fileMode);
+#endif
 }
 
 } // namespace Tavorin::Api::Storage
