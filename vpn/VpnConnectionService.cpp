@@ -92,13 +92,13 @@ void VpnConnectionService::waitForRequests(QDeadlineTimer deadline)
     runUntilQuit(loop, deadline);
 }
 
-bool VpnConnectionService::runUntilQuit(QEventLoop &loop, QDeadlineTimer deadline)
+void VpnConnectionService::runUntilQuit(QEventLoop &loop, QDeadlineTimer deadline)
 {
     if (deadline.hasExpired() || !QCoreApplication::instance() || QCoreApplication::closingDown())
-        return false;
-    QTimer::singleShot(deadline.remainingTime(), &loop, [&loop]() { loop.exit(1); });
+        return;
+    QTimer::singleShot(deadline.remainingTime(), &loop, &QEventLoop::quit);
     // Nothing the user does may start anything new meanwhile; answers, timers and processes go on.
-    return loop.exec(QEventLoop::ExcludeUserInputEvents) == 0;
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 // The wait ends with the goodbye's own answer. Waiting for every request instead sat out the whole
@@ -122,14 +122,15 @@ void VpnConnectionService::stopHeartbeatWithGoodbye()
         });
     if (!sent)
         return;
-    bool answered = goodbye->answered;
-    if (!answered) {
+    if (!goodbye->answered) {
         QEventLoop loop;
         goodbye->loop = &loop;
-        answered = runUntilQuit(loop, QDeadlineTimer(finalHeartbeatWaitMs));
+        runUntilQuit(loop, QDeadlineTimer(finalHeartbeatWaitMs));
     }
-    // What ended the wait: the goodbye's own answer, or the limit.
-    if (answered)
+    // What ended the wait: the goodbye's own answer, or not. Not the loop's result: the application's
+    // quit (a termination signal during a window close's wait) ends every running loop as if it was
+    // quit, and the limit does the same.
+    if (goodbye->answered)
         qDebug().noquote() << tag << "告别心跳已应答";
     else
         qWarning().noquote() << tag << "告别心跳未等到应答, 等待上限:" << finalHeartbeatWaitMs << "毫秒";

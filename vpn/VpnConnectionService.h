@@ -124,8 +124,7 @@ private:
     // Lets the event loop run until no request of the service client is in flight, or `deadline`.
     static void waitForRequests(QDeadlineTimer deadline);
     // Runs `loop` until it is quit or the deadline passes; not at all once the application is going.
-    // True when it was quit before the deadline.
-    static bool runUntilQuit(QEventLoop &loop, QDeadlineTimer deadline);
+    static void runUntilQuit(QEventLoop &loop, QDeadlineTimer deadline);
     static void stopHeartbeatWithGoodbye();
 
     VpnConnectionState connectionState = Disconnected;

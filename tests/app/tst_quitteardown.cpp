@@ -35,8 +35,9 @@ constexpr int childLimitMs = 120000;
 // How the child leaves once connected: through the application's quit, by a signal the test sends, or
 // by closing the window as a user does. The real window is open in every case, and its closing
 // disconnects first: a quit closes the windows too. Ending the event loop itself (exit) closes nothing:
-// the teardown then runs at aboutToQuit alone, as at the end of a Windows session.
-enum class Leaving { Quit, Signal, Window, Exit };
+// the teardown then runs at aboutToQuit alone, as at the end of a Windows session. A termination signal
+// may also come while the window's close waits for its goodbye (WindowThenSignal).
+enum class Leaving { Quit, Signal, Window, Exit, WindowThenSignal };
 
 // Asks the development service to answer the next request of `method` `path` that much later.
 void delayNextReply(QNetworkAccessManager &network, const QString &baseUrl, const QString &method,
@@ -108,6 +109,15 @@ int connectThenLeave(const QString &baseUrl, Leaving leaving, int lateList, int 
             return;
         leftAlready = true;
         QTextStream(stdout) << "heartbeat answered" << Qt::endl;
+        if (leaving == Leaving::WindowThenSignal) {
+            // The goodbye is answered long after the wait's limit; the signal comes `leaveAfterMs` into
+            // the close's wait for it.
+            delayNextReply(control, baseUrl, "POST", "heartbeat", goodbyeDelayMs, [&, api]() {
+                QTimer::singleShot(leaveAfterMs, api, []() { ::raise(SIGTERM); });
+                qobject_cast<QQuickWindow *>(engine.rootObjects().first())->close();
+            });
+            return;
+        }
         if (lateList == 0) {
             leave();
             return;
@@ -184,6 +194,10 @@ void TestQuitTeardown::leavingWhileConnectedCleansUp_data()
     // while that waits for its goodbye, and the connect must not go on once it is over.
     QTest::newRow("window closed while a connect elsewhere ends the connection")
         << "window" << 0 << 50 << 1500 << 600;
+    // The signal's quit ends the close's wait for the goodbye, which has no answer yet: the log must not
+    // say it had one.
+    QTest::newRow("SIGTERM while the window's goodbye is unanswered")
+        << "window-then-signal" << 0 << 0 << 8000 << 200;
 }
 
 void TestQuitTeardown::leavingWhileConnectedCleansUp()
@@ -228,15 +242,21 @@ void TestQuitTeardown::leavingWhileConnectedCleansUp()
     QCOMPARE(log.count("[V2RayCore] XRay进程已启动, PID:"), 1);
     if (lateList > 0)
         QVERIFY(log.contains("[VpnConnectionService] 客户端正在退出, 不再连接"));
+    if (leaving == QLatin1String("window-then-signal")) {
+        QVERIFY(log.contains("[TerminationSignals] 收到终止信号"));
+        QVERIFY(!log.contains("[VpnConnectionService] 告别心跳已应答"));
+        QVERIFY(log.contains("[VpnConnectionService] 告别心跳未等到应答"));
+    }
 }
 
 int main(int argc, char **argv)
 {
     if (argc > 6 && qstrcmp(argv[1], childFlag) == 0) {
-        const Leaving leaving = qstrcmp(argv[3], "signal") == 0   ? Leaving::Signal
-                                : qstrcmp(argv[3], "window") == 0 ? Leaving::Window
-                                : qstrcmp(argv[3], "exit") == 0   ? Leaving::Exit
-                                                                  : Leaving::Quit;
+        const Leaving leaving = qstrcmp(argv[3], "signal") == 0               ? Leaving::Signal
+                                : qstrcmp(argv[3], "window") == 0             ? Leaving::Window
+                                : qstrcmp(argv[3], "window-then-signal") == 0 ? Leaving::WindowThenSignal
+                                : qstrcmp(argv[3], "exit") == 0               ? Leaving::Exit
+                                                                              : Leaving::Quit;
         QGuiApplication app(argc, argv);
         return connectThenLeave(QString::fromLocal8Bit(argv[2]), leaving, atoi(argv[4]), atoi(argv[5]),
                                 atoi(argv[6]));
