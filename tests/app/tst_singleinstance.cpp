@@ -156,13 +156,29 @@ private:
     ChildLog childLog;
 };
 
-// The user's runtime folder, and one deeper than a socket's path may be (a home on a long path).
+// A runtime folder deeper than a socket's path may be (a home on a long path): the client falls back
+// to an abstract name there.
+QString longRuntimeFolder()
+{
+    return qEnvironmentVariable("XDG_RUNTIME_DIR") + '/' + QString(110, 'r');
+}
+
+// The abstract name the client listens under where its runtime folder is too deep, and every earlier
+// version listened under: anybody may take it.
+QString abstractChannel()
+{
+    return QStringLiteral("@mirevo-") +
+           QString::fromLatin1(QCryptographicHash::hash(settingsFolder().toUtf8(), QCryptographicHash::Sha256)
+                                   .toHex()
+                                   .left(24));
+}
+
+// The user's runtime folder, and one deeper than a socket's path may be.
 void runtimeFolderRows()
 {
     QTest::addColumn<QString>("runtimeFolder");
     QTest::newRow("the test's runtime folder") << qEnvironmentVariable("XDG_RUNTIME_DIR");
-    QTest::newRow("a runtime folder longer than a socket path")
-        << qEnvironmentVariable("XDG_RUNTIME_DIR") + '/' + QString(110, 'r');
+    QTest::newRow("a runtime folder longer than a socket path") << longRuntimeFolder();
 }
 
 bool makeRuntimeFolder(const QString &folder)
@@ -174,7 +190,8 @@ bool makeRuntimeFolder(const QString &folder)
 // Run as another user of the machine, against the client's hand-over channel `name`:
 //  flood: 100 MB without a line end, over as many connections as it takes;
 //  hold: 1000 connections, held until standard input closes;
-//  listen: listens under `name` first and says whenever anybody calls.
+//  activate: asks for the window as a second start does, and says what it was answered;
+//  listen: listens under `name` first and says whenever anybody calls, and what they send.
 int stranger(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
@@ -211,6 +228,18 @@ int stranger(int argc, char *argv[])
         out << "sent " << sent << " bytes over " << connections << " connections" << Qt::endl;
         return 0;
     }
+    if (mode == QLatin1String("activate")) {
+        QLocalSocket socket;
+        if (!connectOne(socket)) {
+            out << "refused" << Qt::endl;
+            return 0;
+        }
+        socket.write("activate\n");
+        socket.flush();
+        socket.waitForReadyRead(2000);
+        out << "answered \"" << socket.readAll().trimmed() << '"' << Qt::endl;
+        return 0;
+    }
     if (mode == QLatin1String("hold")) {
         std::vector<std::unique_ptr<QLocalSocket>> held;
         int connected = 0;
@@ -234,12 +263,28 @@ int stranger(int argc, char *argv[])
     QObject::connect(&server, &QLocalServer::newConnection, &server, [&]() {
         while (QLocalSocket *socket = server.nextPendingConnection()) {
             out << "called" << Qt::endl;
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [&out, socket]() {
+                out << "received " << socket->readAll().trimmed() << Qt::endl;
+            });
             socket->write("ok\n");
             socket->flush();
         }
     });
     out << "listening" << Qt::endl;
     return application.exec();
+}
+
+// The next line `process` writes; empty when it ends or hangs without one. A line that came with the
+// one before is buffered already, and no more data may ever come.
+QByteArray nextLine(QProcess &process)
+{
+    const bool lineOrEnd = QTest::qWaitFor(
+        [&process]() {
+            return process.canReadLine() ||
+                   (!process.waitForReadyRead(1000) && process.state() == QProcess::NotRunning);
+        },
+        clientLimitMs);
+    return lineOrEnd ? process.readLine() : QByteArray();
 }
 
 // Starts this program as the other user; false (with the reason) when the system does not let it.
@@ -254,14 +299,24 @@ bool startAsStranger(QProcess &process, const QStringList &arguments, QString *w
             ::_exit(97);
     });
     process.start(QCoreApplication::applicationFilePath(), QStringList{strangerFlag} + arguments);
-    if (!process.waitForReadyRead(clientLimitMs) ||
-        !process.readLine().startsWith(QByteArray("uid ") + QByteArray::number(strangerUid))) {
+    if (!nextLine(process).startsWith(QByteArray("uid ") + QByteArray::number(strangerUid))) {
         *why = QStringLiteral("the program cannot run as uid %1 here (exit %2)")
                    .arg(strangerUid)
                    .arg(process.exitCode());
         return false;
     }
     return true;
+}
+
+// The other user listens under the client's abstract name before any client does; false (with the
+// reason) when the system does not let this program run as another user.
+bool listenFirstAsStranger(QProcess &squatter, QString *why)
+{
+    if (!startAsStranger(squatter, {"listen", abstractChannel()}, why))
+        return false;
+    const QByteArray listening = nextLine(squatter);
+    *why = QString::fromUtf8(listening);
+    return listening.startsWith("listening");
 }
 
 } // namespace
@@ -288,6 +343,7 @@ private slots:
     void garbledLockOfALiveClientStaysItsOwn();
     void anotherUserGetsNothingOfTheChannel_data();
     void anotherUserGetsNothingOfTheChannel();
+    void anotherUsersListenerGetsNoRequest();
 
 private:
     DevService dev;
@@ -504,25 +560,16 @@ void TestSingleInstance::anotherUserGetsNothingOfTheChannel()
 {
     QFETCH(QString, runtimeFolder);
     QVERIFY(makeRuntimeFolder(runtimeFolder));
-    // The name every earlier version listened under: an abstract one, which anybody may take.
-    const QString oldName =
-        QStringLiteral("@mirevo-") +
-        QString::fromLatin1(
-            QCryptographicHash::hash(settingsFolder().toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
-    const bool squat = !runtimeFolder.endsWith(QLatin1String("rrrr"));
+    const bool squat = runtimeFolder != longRuntimeFolder();
     QProcess squatter;
     QString why;
-    if (!startAsStranger(squatter, {"listen", oldName}, &why)) {
+    if (!listenFirstAsStranger(squatter, &why)) {
         // QSKIP with its message alone trips clang's pedantic check of its variadic arguments.
         QTest::qSkip(qPrintable(why), __FILE__, __LINE__);
         return;
     }
-    QVERIFY(squatter.waitForReadyRead(clientLimitMs));
-    const QByteArray listening = squatter.readLine();
     // Where the client itself falls back to that name, the squatter holds it first: its own case.
-    if (squat)
-        QVERIFY2(listening.startsWith("listening"), listening.constData());
-    else
+    if (!squat)
         squatter.kill();
 
     Client first(dev, runtimeFolder, QStringLiteral("the first client"), Client::Memory::Measured);
@@ -546,8 +593,8 @@ void TestSingleInstance::anotherUserGetsNothingOfTheChannel()
     const qsizetype descriptorsBefore = openDescriptors(pid);
     QProcess hold;
     QVERIFY(startAsStranger(hold, {"hold", channel}, &why));
-    QVERIFY2(hold.waitForReadyRead(clientLimitMs), "waiting for 1000 connections to be made");
-    const QByteArray holding = hold.readAll();
+    const QByteArray holding = nextLine(hold);
+    QVERIFY2(holding.startsWith("holding"), "waiting for 1000 connections to be made");
     // Whatever was let in is gone after the request limit, the rest never was; a few descriptors of
     // the client's own may come and go meanwhile (a heartbeat, a traffic read).
     QTRY_VERIFY2_WITH_TIMEOUT(openDescriptors(pid) <= descriptorsBefore + 2,
@@ -559,8 +606,17 @@ void TestSingleInstance::anotherUserGetsNothingOfTheChannel()
     hold.closeWriteChannel();
     QVERIFY(hold.waitForFinished(clientLimitMs));
 
+    // Nor does the other user bring the window forward.
+    int shown = first.count("instance-test: shown");
+    QProcess activate;
+    QVERIFY(startAsStranger(activate, {"activate", channel}, &why));
+    QVERIFY2(activate.waitForFinished(clientLimitMs), "waiting for the other user's request");
+    const QByteArray answered = activate.readAll();
+    QVERIFY2(!answered.contains("answered \"ok\""), answered.constData());
+    QCOMPARE(first.count("instance-test: shown"), shown);
+
     // The user's own second start still reaches the first client, whoever listens elsewhere.
-    const int shown = first.count("instance-test: shown");
+    shown = first.count("instance-test: shown");
     Client second(dev, runtimeFolder, QStringLiteral("the second start"));
     QVERIFY(second.process.waitForFinished(clientLimitMs));
     QCOMPARE(second.process.exitCode(), 0);
@@ -571,6 +627,37 @@ void TestSingleInstance::anotherUserGetsNothingOfTheChannel()
         squatter.kill();
         squatter.waitForFinished(clientLimitMs);
     }
+    QVERIFY(first.leave());
+}
+
+// Where the client falls back to an abstract name, another user may listen under it first: the client
+// then has no channel, and the user's second start, which reaches that listener, must not hand it the
+// request nor take its "ok" for the client's. It finds no client of its own that answers and leaves.
+void TestSingleInstance::anotherUsersListenerGetsNoRequest()
+{
+    const QString runtimeFolder = longRuntimeFolder();
+    QVERIFY(makeRuntimeFolder(runtimeFolder));
+    QProcess squatter;
+    QString why;
+    if (!listenFirstAsStranger(squatter, &why)) {
+        QTest::qSkip(qPrintable(why), __FILE__, __LINE__);
+        return;
+    }
+
+    Client first(dev, runtimeFolder, QStringLiteral("the first client"));
+    QVERIFY(first.waitFor("instance-test: connected"));
+    QVERIFY(first.log().contains("[SingleInstance] 无法监听"));
+
+    Client second(dev, runtimeFolder, QStringLiteral("the second start"));
+    QVERIFY2(second.process.waitForFinished(clientLimitMs), "waiting for the second start to leave");
+    QCOMPARE(second.process.exitCode(), 0);
+    QVERIFY(second.log().contains("[SingleInstance] 监听者不属于本用户, 不予理会"));
+    squatter.waitForReadyRead(100);
+    const QByteArray heard = squatter.readAll();
+    QVERIFY2(!heard.contains("received"), heard.constData());
+    squatter.kill();
+    squatter.waitForFinished(clientLimitMs);
+    QCOMPARE(first.process.state(), QProcess::Running);
     QVERIFY(first.leave());
 }
 
