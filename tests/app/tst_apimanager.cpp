@@ -1,3 +1,4 @@
+#include "ChildLog.h"
 #include "DevService.h"
 #include "LogCapture.h"
 #include "api/network/HttpClient.h"
@@ -178,7 +179,8 @@ void TestApiManager::startsOnlyWithATokenThatFitsAHeader()
     QProcess client;
     client.start(QCoreApplication::applicationFilePath(), {startFlag, dev.baseUrl()});
     QVERIFY2(client.waitForFinished(90000), "the end of the client started on the settings file");
-    const QString errors = QString::fromUtf8(client.readAllStandardError());
+    ChildLog errors(QStringLiteral("the client"));
+    errors.append(client.readAllStandardError());
     QCOMPARE(client.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(client.readAllStandardOutput()).trimmed(),
              signedIn ? QStringLiteral("logged-in") : QStringLiteral("logged-out"));
