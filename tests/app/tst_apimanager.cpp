@@ -179,12 +179,12 @@ void TestApiManager::startsOnlyWithATokenThatFitsAHeader()
     QProcess client;
     client.start(QCoreApplication::applicationFilePath(), {startFlag, dev.baseUrl()});
     QVERIFY2(client.waitForFinished(90000), "the end of the client started on the settings file");
-    ChildLog errors(QStringLiteral("the client"));
-    errors.append(client.readAllStandardError());
+    ChildLog clientLog(QStringLiteral("the client"));
+    clientLog.append(client.readAllStandardError());
     QCOMPARE(client.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(client.readAllStandardOutput()).trimmed(),
              signedIn ? QStringLiteral("logged-in") : QStringLiteral("logged-out"));
-    QCOMPARE(errors.count(QStringLiteral("[TokenManager] 已保存的Token")), signedIn ? 0 : 1);
+    QCOMPARE(clientLog.count(QStringLiteral("[TokenManager] 已保存的Token")), signedIn ? 0 : 1);
 
     QCOMPARE(dev.requests("auth/me").size(), signedIn ? 1 : 0);
     for (const QJsonValue &request : dev.requests()) {

@@ -59,7 +59,8 @@ void delayNextReply(QNetworkAccessManager &network, const QString &baseUrl, cons
 // answered. With a `lateList` delay, a server list is asked for just before leaving and answered that
 // much later, the goodbye `goodbyeDelayMs` later, and the child connects on the list as on every list:
 // a connect that must not start anything once the client is leaving. The child leaves `leaveAfterMs`
-// after asking for the list.
+// after asking for the list. WindowThenSignal closes the window once the goodbye is set to be answered
+// `goodbyeDelayMs` late, and raises SIGTERM `leaveAfterMs` into the close's wait for it.
 int connectThenLeave(const QString &baseUrl, Leaving leaving, int lateList, int goodbyeDelayMs,
                      int leaveAfterMs)
 {
@@ -99,7 +100,7 @@ int connectThenLeave(const QString &baseUrl, Leaving leaving, int lateList, int 
             QCoreApplication::quit();
         else if (leaving == Leaving::Exit)
             QCoreApplication::exit(0);
-        else if (leaving == Leaving::Window)
+        else if (leaving == Leaving::Window || leaving == Leaving::WindowThenSignal)
             qobject_cast<QQuickWindow *>(engine.rootObjects().first())->close();
     };
     // Once the connection's first heartbeat is answered, the goodbye is the only heartbeat whose
@@ -110,11 +111,9 @@ int connectThenLeave(const QString &baseUrl, Leaving leaving, int lateList, int 
         leftAlready = true;
         QTextStream(stdout) << "heartbeat answered" << Qt::endl;
         if (leaving == Leaving::WindowThenSignal) {
-            // The goodbye is answered long after the wait's limit; the signal comes `leaveAfterMs` into
-            // the close's wait for it.
             delayNextReply(control, baseUrl, "POST", "heartbeat", goodbyeDelayMs, [&, api]() {
                 QTimer::singleShot(leaveAfterMs, api, []() { ::raise(SIGTERM); });
-                qobject_cast<QQuickWindow *>(engine.rootObjects().first())->close();
+                leave();
             });
             return;
         }

@@ -315,8 +315,10 @@ bool listenFirstAsStranger(QProcess &squatter, QString *why)
     if (!startAsStranger(squatter, {"listen", abstractChannel()}, why))
         return false;
     const QByteArray listening = nextLine(squatter);
-    *why = QString::fromUtf8(listening);
-    return listening.startsWith("listening");
+    if (listening.startsWith("listening"))
+        return true;
+    *why = QStringLiteral("the other user could not listen first: ") + QString::fromUtf8(listening);
+    return false;
 }
 
 } // namespace
