@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -274,17 +275,16 @@ int stranger(int argc, char *argv[])
     return application.exec();
 }
 
-// The next line `process` writes; empty when it ends or hangs without one. A line that came with the
-// one before is buffered already, and no more data may ever come.
+// The next line `process` writes; empty when it ends or hangs without one. It waits only while no whole
+// line is buffered (one that came with the line before may be all there will ever be), and it handles no
+// events: a process that has ended meanwhile is left for waitForFinished to see.
 QByteArray nextLine(QProcess &process)
 {
-    const bool lineOrEnd = QTest::qWaitFor(
-        [&process]() {
-            return process.canReadLine() ||
-                   (!process.waitForReadyRead(1000) && process.state() == QProcess::NotRunning);
-        },
-        clientLimitMs);
-    return lineOrEnd ? process.readLine() : QByteArray();
+    const QDeadlineTimer deadline(clientLimitMs);
+    while (!process.canReadLine() && !deadline.hasExpired() &&
+           process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+    }
+    return process.canReadLine() ? process.readLine() : QByteArray();
 }
 
 // Starts this program as the other user; false (with the reason) when the system does not let it.
