@@ -181,8 +181,10 @@ void TestFullStack::signInConnectCarryTrafficAndGetForcedOff()
     // Signed in elsewhere: the service drops the token, the next heartbeat draws a 401.
     QSignalSpy forced(&api, &QmlApiAdapter::vpnForceDisconnected);
     QSignalSpy disconnected(&api, &QmlApiAdapter::vpnDisconnected);
+    // The service's control request runs an event loop of its own, where the next heartbeat's answer may
+    // end the connection already: a wait for a further signal would then wait for nothing.
     dev.revokeAllTokens();
-    QVERIFY(forced.wait(30000));
+    QVERIFY(!forced.isEmpty() || forced.wait(30000));
     QTRY_VERIFY_WITH_TIMEOUT(!api.isLoggedIn() && dev.requests("auth/logout").size() == 1, 30000);
     QCOMPARE(forced.count(), 1);
     QVERIFY(forced.at(0).at(0).toString().contains("强制下线"));
@@ -221,7 +223,9 @@ void TestFullStack::serviceEndsTheConnectionWithoutAStall()
         dev.setDeviceStatus(QStringLiteral("active"), true, QStringLiteral("设备已被下线"));
     else
         dev.updateUser(QJsonObject{{"email", DevService::trialEmail()}, {"trial_hours", 0}});
-    QVERIFY2(disconnected.wait(30000), "waiting for the service's answer to end the connection");
+    // Also while the control request waited for its answer (as in the case above).
+    QVERIFY2(!disconnected.isEmpty() || disconnected.wait(30000),
+             "waiting for the service's answer to end the connection");
     dev.setDeviceStatus(QStringLiteral("active"), false, QString());
 
     // The wait ended on the goodbye's own answer, not on its limit.
