@@ -72,21 +72,23 @@ VpnConnectionService::VpnConnectionService(QObject *parent) : QObject(parent), d
 // Leaving the client in an orderly way (the window closed, a quit, a termination signal, the end of
 // the user's session): the event loop has ended, so nothing sent now would leave without a wait. The
 // connection's goodbye goes first (disconnect waits for it), then whatever else is still in flight
-// gets the rest of the same short while. On Windows the end of the session allows little more.
+// gets the rest of the same short while, counted from the moment the exit was decided: a window's close
+// has waited for the goodbye already. On Windows the end of the session allows little more.
 void VpnConnectionService::onApplicationQuitting()
 {
-    QDeadlineTimer deadline(finalHeartbeatWaitMs);
     refuseConnections();
     if (attemptAlive())
         disconnect();
-    waitForRequests(deadline);
+    waitForRequests(leavingDeadline);
 }
 
 void VpnConnectionService::waitForRequests(QDeadlineTimer deadline)
 {
     Network::HttpClient *client = Network::HttpClient::instance();
-    if (client->requestsInFlight() == 0)
+    if (client->requestsInFlight() == 0 || deadline.hasExpired())
         return;
+    qDebug().noquote() << tag << "等待进行中的请求:" << client->requestsInFlight() << "个, 最多"
+                       << deadline.remainingTime() << "毫秒";
     QEventLoop loop;
     QObject::connect(client, &Network::HttpClient::allRequestsFinished, &loop, &QEventLoop::quit);
     runUntilQuit(loop, deadline);
@@ -96,7 +98,10 @@ void VpnConnectionService::runUntilQuit(QEventLoop &loop, QDeadlineTimer deadlin
 {
     if (deadline.hasExpired() || !QCoreApplication::instance() || QCoreApplication::closingDown())
         return;
-    QTimer::singleShot(deadline.remainingTime(), &loop, &QEventLoop::quit);
+    // Precise and rounded up, so that the wait ends with the deadline and not before it: a coarse timer
+    // of two seconds may fire 100 ms early, and a later wait for the same bound would then run again.
+    const qint64 remainingMs = (deadline.remainingTimeNSecs() + 999999) / 1000000;
+    QTimer::singleShot(std::chrono::milliseconds(remainingMs), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     // Nothing the user does may start anything new meanwhile; answers, timers and processes go on.
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
@@ -106,32 +111,37 @@ void VpnConnectionService::runUntilQuit(QEventLoop &loop, QDeadlineTimer deadlin
 // teardown then runs inside that heartbeat answer's handling, which is in flight until it returns.
 void VpnConnectionService::stopHeartbeatWithGoodbye()
 {
-    // Shared with the answer, which may come at once (nothing to send it with) or after the wait has
+    // Shared with the outcome, which may come at once (nothing to send it with) or after the wait has
     // given up and its loop is gone.
     struct Goodbye
     {
+        bool over = false;
         bool answered = false;
         QPointer<QEventLoop> loop;
     };
     auto goodbye = std::make_shared<Goodbye>();
-    const bool sent =
-        HeartbeatService::instance()->stopAutoHeartbeat([goodbye](bool, const Models::HeartbeatResponse &) {
-            goodbye->answered = true;
+    const bool sent = HeartbeatService::instance()->stopAutoHeartbeat(
+        [goodbye](bool success, const Models::HeartbeatResponse &) {
+            goodbye->over = true;
+            goodbye->answered = success;
             if (goodbye->loop)
                 goodbye->loop->quit();
         });
     if (!sent)
         return;
-    if (!goodbye->answered) {
+    if (!goodbye->over) {
         QEventLoop loop;
         goodbye->loop = &loop;
-        runUntilQuit(loop, QDeadlineTimer(finalHeartbeatWaitMs));
+        // Once the client is leaving, every wait shares the one bound that began with the decision.
+        runUntilQuit(loop, leaving ? leavingDeadline : QDeadlineTimer(finalHeartbeatWaitMs));
     }
-    // What ended the wait: the goodbye's own answer, or not. Not the loop's result: the application's
+    // What ended the wait: the goodbye's own outcome, or not. Not the loop's result: the application's
     // quit (a termination signal during a window close's wait) ends every running loop as if it was
     // quit, and the limit does the same.
     if (goodbye->answered)
         qDebug().noquote() << tag << "告别心跳已应答";
+    else if (goodbye->over)
+        qWarning().noquote() << tag << "告别心跳发送失败";
     else
         qWarning().noquote() << tag << "告别心跳未等到应答, 等待上限:" << finalHeartbeatWaitMs << "毫秒";
 }
@@ -651,6 +661,7 @@ void VpnConnectionService::refuseConnections()
     if (leaving)
         return;
     leaving = true;
+    leavingDeadline = QDeadlineTimer(finalHeartbeatWaitMs);
     qDebug().noquote() << tag << "客户端正在退出, 此后不再连接";
 }
 

@@ -56,7 +56,8 @@ public:
     void updateUserInfo(const Models::User &user);
     void onUserLoggedOut();
     // The client is leaving: from now on every connect is refused, so that nothing starts that the
-    // teardown would leave behind. For good; a client that leaves does not come back.
+    // teardown would leave behind, and the waits for the goodbye share one bound from this moment. For
+    // good; a client that leaves does not come back.
     void refuseConnections();
 
     VpnConnectionState state() const { return connectionState; }
@@ -125,7 +126,7 @@ private:
     static void waitForRequests(QDeadlineTimer deadline);
     // Runs `loop` until it is quit or the deadline passes; not at all once the application is going.
     static void runUntilQuit(QEventLoop &loop, QDeadlineTimer deadline);
-    static void stopHeartbeatWithGoodbye();
+    void stopHeartbeatWithGoodbye();
 
     VpnConnectionState connectionState = Disconnected;
     int connectionMode = 0;
@@ -163,6 +164,8 @@ private:
     bool startingCore = false;
     bool startingTunnel = false;
     bool leaving = false;
+    // The goodbye and whatever else is in flight get one bound, from the moment the client began to leave.
+    QDeadlineTimer leavingDeadline;
     int tunnelStartDelayMs = 3000;
     // How long a disconnect, and leaving the client, may wait for the service to take the goodbye.
     static constexpr int finalHeartbeatWaitMs = 2000;

@@ -37,6 +37,8 @@ private slots:
     void serviceEndsTheConnectionWithoutAStall_data();
     void serviceEndsTheConnectionWithoutAStall();
     void goodbyeLeavesWhileTheConnectionStands();
+    void goodbyesOutcomeIsLoggedAsItWas_data();
+    void goodbyesOutcomeIsLoggedAsItWas();
     void noSecretReachesTheLog();
 
 private:
@@ -273,6 +275,48 @@ void TestFullStack::goodbyeLeavesWhileTheConnectionStands()
     QVERIFY(coreWhenHeard > 0);
     QCOMPARE(StandinState::registryValue("ProxyEnable"), QString("0"));
     QTRY_COMPARE(StandinState::corePid(), qint64(0));
+}
+
+void TestFullStack::goodbyesOutcomeIsLoggedAsItWas_data()
+{
+    QTest::addColumn<int>("status");       // what the service answers every heartbeat with; 0 its own
+    QTest::addColumn<bool>("unreachable"); // the service is gone: the connection is refused
+    QTest::addColumn<QString>("line");
+    QTest::newRow("answered") << 0 << false << "[VpnConnectionService] 告别心跳已应答";
+    QTest::newRow("refused by the service") << 500 << false << "[VpnConnectionService] 告别心跳发送失败";
+    QTest::newRow("nobody listens") << 0 << true << "[VpnConnectionService] 告别心跳发送失败";
+}
+
+// The log says what became of the goodbye: an answer, a failure (nobody answered it), or no answer
+// within the wait.
+void TestFullStack::goodbyesOutcomeIsLoggedAsItWas()
+{
+    QFETCH(int, status);
+    QFETCH(bool, unreachable);
+    QFETCH(QString, line);
+    StandinState::reset();
+    QmlApiAdapter api;
+    const QString connectProblem = signInAndConnect(api, DevService::demoEmail());
+    QVERIFY2(connectProblem.isEmpty(), qPrintable(connectProblem));
+    if (status > 0)
+        dev.scriptReply("POST", "heartbeat", status, QByteArray("{\"success\":false}"), 0, 0);
+    if (unreachable)
+        HttpClient::instance()->setBaseUrl(QStringLiteral("http://127.0.0.1:1/api/v1/"));
+
+    LogCapture log;
+    api.disconnectVpn();
+    HttpClient::instance()->setBaseUrl(dev.baseUrl());
+    dev.control(QStringLiteral("POST"), QStringLiteral("script/clear"));
+
+    QVERIFY2(log.contains(line), qPrintable(log.lines().join('\n')));
+    const QStringList outcomes{"[VpnConnectionService] 告别心跳已应答",
+                               "[VpnConnectionService] 告别心跳发送失败",
+                               "[VpnConnectionService] 告别心跳未等到应答"};
+    for (const QString &other : outcomes) {
+        if (other != line)
+            QVERIFY2(!log.contains(other), qPrintable(other));
+    }
+    QCOMPARE(StandinState::registryValue("ProxyEnable"), QString("0"));
 }
 
 // Every secret the client handles on the way from signing in to a running connection, with values of

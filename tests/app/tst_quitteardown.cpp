@@ -56,7 +56,8 @@ void delayNextReply(QNetworkAccessManager &network, const QString &baseUrl, cons
 }
 
 // Run as the client: sign in, connect once, and leave once the connection's first heartbeat is
-// answered. With a `lateList` delay, a server list is asked for just before leaving and answered that
+// answered (with a `goodbyeDelayMs` alone, once the goodbye is set to be answered that late). With a
+// `lateList` delay, a server list is asked for just before leaving and answered that
 // much later, the goodbye `goodbyeDelayMs` later, and the child connects on the list as on every list:
 // a connect that must not start anything once the client is leaving. The child leaves `leaveAfterMs`
 // after asking for the list. WindowThenSignal closes the window once the goodbye is set to be answered
@@ -113,6 +114,15 @@ int connectThenLeave(const QString &baseUrl, Leaving leaving, int lateList, int 
         if (leaving == Leaving::WindowThenSignal) {
             delayNextReply(control, baseUrl, "POST", "heartbeat", goodbyeDelayMs, [&, api]() {
                 QTimer::singleShot(leaveAfterMs, api, []() { ::raise(SIGTERM); });
+                leave();
+            });
+            return;
+        }
+        if (lateList == 0 && goodbyeDelayMs > 0) {
+            // The goodbye is answered that late, or never within the run: the test's signal, or the
+            // child's own leave, comes once that is set.
+            delayNextReply(control, baseUrl, "POST", "heartbeat", goodbyeDelayMs, [&]() {
+                QTextStream(stdout) << "goodbye delayed" << Qt::endl;
                 leave();
             });
             return;
@@ -197,6 +207,10 @@ void TestQuitTeardown::leavingWhileConnectedCleansUp_data()
     // say it had one.
     QTest::newRow("SIGTERM while the window's goodbye is unanswered")
         << "window-then-signal" << 0 << 0 << 8000 << 200;
+    // A goodbye the service never answers: the exit waits for it once, within the goodbye's one bound,
+    // however many paths of the teardown would wait.
+    QTest::newRow("window closed, the goodbye never answered") << "window" << 0 << 0 << 600000 << 0;
+    QTest::newRow("SIGTERM, the goodbye never answered") << "signal" << int(SIGTERM) << 0 << 600000 << 0;
 }
 
 void TestQuitTeardown::leavingWhileConnectedCleansUp()
@@ -215,10 +229,12 @@ void TestQuitTeardown::leavingWhileConnectedCleansUp()
                   QString::number(leaveAfter)});
     QByteArray output;
     if (signalNumber > 0) {
+        // The goodbye's delay, where there is one, is set before the signal comes.
+        const QByteArray ready = goodbyeDelay > 0 ? "goodbye delayed" : "heartbeat answered";
         QVERIFY2(QTest::qWaitFor(
                      [&]() {
                          client.waitForReadyRead(100);
-                         return (output += client.readAllStandardOutput()).contains("heartbeat answered");
+                         return (output += client.readAllStandardOutput()).contains(ready);
                      },
                      childLimitMs),
                  "waiting for the child's first heartbeat to be answered");
@@ -245,6 +261,13 @@ void TestQuitTeardown::leavingWhileConnectedCleansUp()
         QVERIFY(log.contains("[TerminationSignals] 收到终止信号"));
         QVERIFY(!log.contains("[VpnConnectionService] 告别心跳已应答"));
         QVERIFY(log.contains("[VpnConnectionService] 告别心跳未等到应答"));
+    }
+    if (goodbyeDelay > childLimitMs) {
+        // Waited for once: the requests still in flight at the end of the event loop (the goodbye among
+        // them) get no wait of their own after the goodbye's has taken the whole bound.
+        QCOMPARE(log.count("[VpnConnectionService] 告别心跳未等到应答"), 1);
+        QVERIFY(!log.contains("[VpnConnectionService] 告别心跳已应答"));
+        QVERIFY(!log.contains("[VpnConnectionService] 等待进行中的请求"));
     }
 }
 
