@@ -47,7 +47,11 @@ void EngineRecords::write(const QString &key, QJsonObject record)
 
 QJsonObject EngineRecords::read(const QString &key)
 {
-    return QJsonDocument::fromJson(Storage::LocalStorage::instance()->getString(key).toUtf8()).object();
+    // As it stands on disk now: another run of the engine may have written it since this one last
+    // looked, and a record taken out on an old reading would take that run's record with it.
+    Storage::LocalStorage *storage = Storage::LocalStorage::instance();
+    storage->reload();
+    return QJsonDocument::fromJson(storage->getString(key).toUtf8()).object();
 }
 
 void EngineRecords::clearOwn(const QString &key)
@@ -86,7 +90,7 @@ bool EngineRecords::fromEndedRun(const QJsonObject &record)
     if (!writer.isEmpty())
         return !RunIdentity::isAlive(writer);
     // An earlier version's record names its process id only: that one is taken for the writer as
-    // long as a process of that id lives, this one's excepted.
+    // long as a process of that id runs that this one may open, this one's excepted.
     const qint64 pid = record.value(owner).toInteger();
     return pid == QCoreApplication::applicationPid() || !RunIdentity::processExists(pid);
 }

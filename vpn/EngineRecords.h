@@ -26,7 +26,7 @@ public:
 
     // Stores `record` under `key`, marked as this run's own.
     static void write(const QString &key, QJsonObject record);
-    // The record under `key`; empty when there is none.
+    // The record under `key` as the settings file holds it now; empty when there is none.
     static QJsonObject read(const QString &key);
     // Takes out the record under `key` when this run wrote it; another run's stays where it is.
     static void clearOwn(const QString &key);

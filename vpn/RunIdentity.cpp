@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 
 #if defined(Q_OS_WIN)
 #include "api/win32/Win32System.h"
@@ -18,6 +19,12 @@ namespace {
 // Hex digits of the start's digest in a key: enough to tell runs of one id apart.
 constexpr qsizetype digestLength = 12;
 
+RunIdentity::Lookup &lookupSeam()
+{
+    static RunIdentity::Lookup seam;
+    return seam;
+}
+
 #if defined(Q_OS_LINUX)
 // Read whole: procfs files report no size.
 QByteArray procFile(const QString &path)
@@ -29,16 +36,26 @@ QByteArray procFile(const QString &path)
 
 } // namespace
 
-QString RunIdentity::startOf(qint64 pid)
+RunIdentity::Process RunIdentity::systemLookUp(qint64 pid)
 {
+    using Found = Process::Found;
     if (pid <= 0)
         return {};
 #if defined(Q_OS_WIN)
     // The creation time is wall-clock time: no two runs share it, across reboots too.
-    const std::optional<std::uint64_t> created = Win32::processCreationTime(static_cast<std::uint32_t>(pid));
-    return created ? QString::number(*created) : QString();
+    if (const std::optional<std::uint64_t> created =
+            Win32::processCreationTime(static_cast<std::uint32_t>(pid)))
+        return {Found::Running, QString::number(*created)};
+    // OpenProcess refuses "access denied" for a process that lives, "invalid parameter" for an id
+    // that names none.
+    return {Win32::processExists(static_cast<std::uint32_t>(pid)) ? Found::AccessDenied
+                                                                  : Found::NoSuchProcess,
+            {}};
 #elif defined(Q_OS_LINUX)
-    const QByteArray stat = procFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QString folder = QStringLiteral("/proc/%1").arg(pid);
+    const QByteArray stat = procFile(folder + QStringLiteral("/stat"));
+    if (stat.isEmpty())
+        return {QFileInfo::exists(folder) ? Found::AccessDenied : Found::NoSuchProcess, {}};
     // The program name in parentheses may hold blanks and parentheses of its own: the fields that
     // follow are counted from the last ')'.
     const qsizetype close = stat.lastIndexOf(')');
@@ -51,25 +68,33 @@ QString RunIdentity::startOf(qint64 pid)
     if (fields.size() < 20 || state == "Z" || state == "X")
         return {};
     const QByteArray boot = procFile(QStringLiteral("/proc/sys/kernel/random/boot_id")).trimmed();
-    return QString::fromLatin1(boot + '/' + fields.at(19));
+    return {Found::Running, QString::fromLatin1(boot + '/' + fields.at(19))};
 #else
     // Nothing tells a run's start here: the id alone has to do.
-    return processExists(pid) ? QStringLiteral("-") : QString();
+    if (::kill(static_cast<pid_t>(pid), 0) == 0)
+        return {Found::Running, QStringLiteral("-")};
+    return {errno == EPERM ? Found::AccessDenied : Found::NoSuchProcess, {}};
 #endif
 }
 
+RunIdentity::Process RunIdentity::lookUp(qint64 pid)
+{
+    const Lookup &seam = lookupSeam();
+    return seam ? seam(pid) : systemLookUp(pid);
+}
+
+void RunIdentity::setLookup(Lookup lookup)
+{
+    lookupSeam() = std::move(lookup);
+}
+
+// A process this one may not open is no run of this client: the client runs as its user, and a user
+// may open every process of their own (PROCESS_QUERY_LIMITED_INFORMATION, elevated ones included). One
+// that refuses belongs to another account that the system gave the old id to (after a reboot, ids are
+// handed out afresh): the system's own, a service, another user's program.
 bool RunIdentity::processExists(qint64 pid)
 {
-    if (pid <= 0)
-        return false;
-#if defined(Q_OS_WIN)
-    // Also one this process may not open (an elevated earlier run), whose start it cannot read.
-    return Win32::processExists(static_cast<std::uint32_t>(pid));
-#elif defined(Q_OS_LINUX)
-    return !startOf(pid).isEmpty();
-#else
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-#endif
+    return lookUp(pid).found == Process::Found::Running;
 }
 
 QString RunIdentity::keyOf(qint64 pid, const QString &start)
@@ -80,17 +105,18 @@ QString RunIdentity::keyOf(qint64 pid, const QString &start)
 
 QString RunIdentity::current()
 {
+    // The system's own answer, whatever a seam says of other processes.
     static const QString key = [] {
         const qint64 pid = QCoreApplication::applicationPid();
-        return keyOf(pid, startOf(pid));
+        return keyOf(pid, systemLookUp(pid).start);
     }();
     return key;
 }
 
 QString RunIdentity::ofProcess(qint64 pid)
 {
-    const QString start = startOf(pid);
-    return start.isEmpty() ? QString() : keyOf(pid, start);
+    const Process process = lookUp(pid);
+    return process.found == Process::Found::Running ? keyOf(pid, process.start) : QString();
 }
 
 qint64 RunIdentity::processId(const QString &key)
@@ -108,14 +134,9 @@ bool RunIdentity::isAlive(const QString &key)
     const qint64 pid = processId(key);
     if (pid <= 0)
         return false;
-    const QString start = startOf(pid);
-#if defined(Q_OS_WIN)
-    // A process this one may not open tells nothing of its start: while it runs it may be that run, so
-    // what the run left is kept, as the POSIX branch takes a process it may not signal for alive.
-    if (start.isEmpty())
-        return processExists(pid);
-#endif
-    return !start.isEmpty() && keyOf(pid, start) == key;
+    // A process this one may not open is not the run either (processExists).
+    const Process process = lookUp(pid);
+    return process.found == Process::Found::Running && keyOf(pid, process.start) == key;
 }
 
 } // namespace Tavorin::Api::Vpn

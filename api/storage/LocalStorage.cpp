@@ -31,7 +31,12 @@ void makePrivate(const QString &path, QFile::Permissions mode)
 
 QSettings *openSettings(QObject *parent)
 {
-    const QString path = LocalStorage::folderPath() + QStringLiteral("/tavorin_settings.ini");
+    const QString folder = LocalStorage::folderPath();
+    // At every start, not only when the folder is made: one that an earlier build made, or whose
+    // protection was changed since, holds the token all the same, and the file's temporary copies
+    // (QSaveFile) start with what they take from it.
+    makePrivate(folder, folderMode);
+    const QString path = folder + QStringLiteral("/tavorin_settings.ini");
     // Created empty with its final protection before the first secret goes in, so it is never readable
     // by others.
     QFile file(path);
@@ -97,6 +102,12 @@ void LocalStorage::remove(const QString &key)
     settings->remove(key);
     writeThrough();
     emit valueChanged(key);
+}
+
+void LocalStorage::reload()
+{
+    // Every change is written through at once, so this only reads.
+    settings->sync();
 }
 
 QString LocalStorage::filePath() const

@@ -24,6 +24,9 @@ public:
     void setString(const QString &key, const QString &value);
     void setBool(const QString &key, bool value);
     void remove(const QString &key);
+    // Takes in what another process (another run of the engine) wrote to the file since this one last
+    // read or wrote it: reads answer from what this process last saw until then.
+    void reload();
 
     QString filePath() const;
 

@@ -20,8 +20,8 @@ std::optional<std::wstring> systemDirectory();
 std::optional<std::uint64_t> processCreationTime(std::uint32_t pid);
 
 // Whether a process with the id `pid` is still running. One that this process may not open counts as
-// running (an elevated one, another user's: OpenProcess refuses it with "access denied", which says
-// that it is there); only an id that names no process ("invalid parameter") and a process that has
+// running (another account's: OpenProcess refuses it with "access denied", which says that it is
+// there); only an id that names no process ("invalid parameter") and a process that has
 // ended do not, the latter even while a handle keeps its object and its id alive.
 bool processExists(std::uint32_t pid);
 

@@ -50,6 +50,8 @@ namespace {
 
 const char *connectFlag = "--connect-and-stay";
 const char *startFlag = "--fresh-start";
+// The id of a process that a fresh start may not open.
+const char *deniedPidVariable = "MIREVO_TEST_DENIED_PID";
 
 void say(const QString &line)
 {
@@ -103,13 +105,21 @@ int connectAndStay(int argc, char *argv[])
 // connect asked for at once, or (link "cancelled") a connect taken back at once. A further argument
 // shortens the limit of each of the recovery's commands (milliseconds). Reports how many stand-in commands
 // had run when its event loop first ran, and what became of the recovery and of the connect; leaves on
-// "quit".
+// "quit". MIREVO_TEST_DENIED_PID names a process it may not open.
 int freshStart(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     LocalPorts::useFree();
     if (argc > 3)
         EngineRecovery::instance()->setCommandTimeoutMs(QByteArray(argv[3]).toInt());
+    // A process this one may not open, as Windows answers for another account's.
+    if (const qint64 denied = qEnvironmentVariableIntValue(deniedPidVariable); denied > 0) {
+        Tavorin::Api::Vpn::RunIdentity::setLookup([denied](qint64 pid) {
+            using Process = Tavorin::Api::Vpn::RunIdentity::Process;
+            return pid == denied ? Process{Process::Found::AccessDenied, {}}
+                                 : Tavorin::Api::Vpn::RunIdentity::systemLookUp(pid);
+        });
+    }
     // Long enough for a killed process to disappear, far short of the product's limit.
     EngineRecovery::instance()->setProcessEndLimitMs(1000);
     HttpClient::instance()->setBaseUrl(QStringLiteral("http://127.0.0.1:1/api/v1/"));
@@ -275,6 +285,7 @@ private slots:
     void idOfALaterRunIsKept();
     void proxySetSinceIsKept_data();
     void proxySetSinceIsKept();
+    void aLiveRunsRecordOutlivesATakeBack();
     void foldersOfEndedRunsWithoutRecord();
     void linkedFolderIsNotFollowed();
     void taskListRows_data();
@@ -489,10 +500,15 @@ void TestVpnRecovery::idOfALaterRunIsKept_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("image");
     QTest::addColumn<bool>("namesAStart");
-    QTest::newRow("core, another run's start") << EngineRecords::core << "xray.exe" << true;
-    QTest::newRow("tunnel, another run's start") << EngineRecords::tunnel << "tun2socks.exe" << true;
-    QTest::newRow("core, an older build's record") << EngineRecords::core << "xray.exe" << false;
-    QTest::newRow("tunnel, an older build's record") << EngineRecords::tunnel << "tun2socks.exe" << false;
+    QTest::addColumn<bool>("mayNotOpen"); // the process's start is the one recorded, but it may not be opened
+    QTest::newRow("core, another run's start") << EngineRecords::core << "xray.exe" << true << false;
+    QTest::newRow("tunnel, another run's start") << EngineRecords::tunnel << "tun2socks.exe" << true << false;
+    QTest::newRow("core, an older build's record") << EngineRecords::core << "xray.exe" << false << false;
+    QTest::newRow("tunnel, an older build's record")
+        << EngineRecords::tunnel << "tun2socks.exe" << false << false;
+    // Another account's process (Windows: OpenProcess says "access denied") tells nothing of its start:
+    // what may not be opened is not ended.
+    QTest::newRow("core, a process it may not open") << EngineRecords::core << "xray.exe" << true << true;
 }
 
 void TestVpnRecovery::idOfALaterRunIsKept()
@@ -500,6 +516,7 @@ void TestVpnRecovery::idOfALaterRunIsKept()
     QFETCH(QString, key);
     QFETCH(QString, image);
     QFETCH(bool, namesAStart);
+    QFETCH(bool, mayNotOpen);
     Program later(image);
     QVERIFY(later.running());
     const qint64 pid = later.pid();
@@ -507,10 +524,15 @@ void TestVpnRecovery::idOfALaterRunIsKept()
     // The id with the digest of a start that is not this process's.
     if (namesAStart)
         crashed.insert("processRun", QStringLiteral("%1-000000000000").arg(pid));
+    if (mayNotOpen)
+        crashed = EngineRecords::processRecord(pid, image);
     plantEndedRun(key, crashed);
     const qsizetype before = StandinState::commandLog().size();
 
+    if (mayNotOpen)
+        qputenv(deniedPidVariable, QByteArray::number(pid));
     Child fresh({startFlag, "-"});
+    qunsetenv(deniedPidVariable);
     QVERIFY(fresh.said("recovered"));
     QVERIFY(fresh.quit());
     QCOMPARE(indexOf(StandinState::commandLog(), {"taskkill"}, before), -1);
@@ -582,6 +604,33 @@ void TestVpnRecovery::proxySetSinceIsKept()
 
 // A run killed between making its configuration folder and noting it leaves a folder that no record
 // names (with the server's UUID in it): the next start removes it, and only it.
+// A run alive may record what it switched on under a key while a start-up repair still takes back an
+// ended run's record there (a second process that runs the engine, such as a test driver): the repair
+// takes out the record it took back, never what stands there by then.
+void TestVpnRecovery::aLiveRunsRecordOutlivesATakeBack()
+{
+    plantEndedRun(EngineRecords::systemProxy, {{"url", "socks://127.0.0.1:10315"}});
+    // The repair's look at the proxy settings takes a while, and then finds them changed.
+    StandinState::hangCommand("reg", 3, "query");
+    Child fresh({startFlag, "-"});
+    QVERIFY(fresh.said("recovering"));
+    QVERIFY2(QTest::qWaitFor(
+                 []() {
+                     return indexOf(StandinState::commandLog(), {"reg", "query"}) >= 0;
+                 },
+                 60000),
+             "waiting for the repair to look at the proxy settings");
+    // This test's process is the run alive: its record is written through at once.
+    EngineRecords::write(EngineRecords::systemProxy, {{"url", "socks://127.0.0.1:20000"}});
+    const QJsonObject live = record(EngineRecords::systemProxy);
+    QCOMPARE(live.value("url").toString(), QString("socks://127.0.0.1:20000"));
+
+    QVERIFY(fresh.said("recovered"));
+    QVERIFY(fresh.quit());
+    QVERIFY2(fresh.log().contains("系统代理已被更改"), qPrintable(fresh.log()));
+    QCOMPARE(record(EngineRecords::systemProxy), live);
+}
+
 void TestVpnRecovery::foldersOfEndedRunsWithoutRecord()
 {
     const QString ended = QStringLiteral("%1/tavorin-%2-000000000000-AbC123")

@@ -12,6 +12,7 @@ using Tavorin::Api::Storage::LocalStorage;
 
 namespace {
 const char *childFlag = "--write-and-exit";
+const char *openFlag = "--open-and-exit";
 const QString cachedConfig = QStringLiteral("{\"a\":\"x, \\\"quoted\\\"\",\"b\":[1,2],\"c\":\"中文\"}");
 
 // Run as a second process: write through the store and exit normally, as the client does.
@@ -23,6 +24,13 @@ int writeAndExit()
     storage->setBool(QStringLiteral("vpn_encrypt_enabled"), true);
     storage->setString(QStringLiteral("device_id"), QStringLiteral("windows_0123"));
     delete storage; // what the end of the process does
+    return 0;
+}
+
+// Run as a later start that writes nothing: it opens the store, reads, and exits.
+int openAndExit()
+{
+    LocalStorage::instance()->getString(QStringLiteral("auth_token"));
     return 0;
 }
 } // namespace
@@ -38,6 +46,7 @@ private slots:
     void removeOfAbsentKeyStillSignals();
     void fileIsPrivate();
     void secondProcessReadsWhatTheFirstWrote();
+    void folderOpenToOthersIsMadePrivateAtStart();
 };
 
 void TestLocalStorage::defaultsOnAFreshMachine()
@@ -110,11 +119,29 @@ void TestLocalStorage::secondProcessReadsWhatTheFirstWrote()
     QCOMPARE(file.value("device_id").toString(), QString("windows_0123"));
 }
 
+// A folder that an earlier build made, or whose mode was changed since, is the user's own again as
+// soon as the client starts, before anything is written into it.
+void TestLocalStorage::folderOpenToOthersIsMadePrivateAtStart()
+{
+    const QString folder = QFileInfo(LocalStorage::instance()->filePath()).absolutePath();
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                              QFile::ExeOther));
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {openFlag});
+    QVERIFY2(child.waitForFinished(60000), "the end of the child that opens the settings");
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(QFileInfo(folder).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], childFlag) == 0)
         return writeAndExit();
+    if (argc > 1 && qstrcmp(argv[1], openFlag) == 0)
+        return openAndExit();
     TestLocalStorage test;
     return QTest::qExec(&test, argc, argv);
 }
