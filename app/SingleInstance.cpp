@@ -2,6 +2,7 @@
 
 #include "api/storage/LocalStorage.h"
 #include "app/ClientExit.h"
+#include "vpn/RunIdentity.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -111,24 +112,75 @@ bool SingleInstance::listenerIsThisUser(const QLocalSocket &listener)
 #endif
 }
 
-bool SingleInstance::lockOfNobodyHere() const
+// A file that can be read names its holder; one that cannot is judged by how long it has stayed so.
+SingleInstance::Holder SingleInstance::holderOfLock()
 {
     qint64 pid = 0;
     QString host;
-    QString application;
-    if (!lock->getLockInfo(&pid, &host, &application))
-        return true;
-    return !host.isEmpty() && host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0;
+    QString program;
+    if (lock->getLockInfo(&pid, &host, &program)) {
+        unreadableSince.invalidate();
+        // Another machine's (a settings folder copied from another computer): nobody here holds it.
+        if (!host.isEmpty() && host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) != 0)
+            return Holder::Nobody;
+        return runsProgram(pid, program) ? Holder::MayRun : Holder::Nobody;
+    }
+    const Sighting now = sightLockFile();
+    if (!unreadableSince.isValid() || now != unreadable) {
+        if (now.exists && !unreadableReported) {
+            qDebug().noquote() << tag << "锁文件尚无可读的内容, 等待它写完:" << lock->fileName();
+            unreadableReported = true;
+        }
+        unreadable = now;
+        unreadableSince.start();
+        return Holder::Unsettled;
+    }
+    return now.exists && unreadableSince.hasExpired(unreadableSettleMs) ? Holder::Nobody : Holder::Unsettled;
 }
 
-// Removing is refused while any process still holds the file (a client of this machine that is
-// just writing it, for one): only a file nobody holds goes.
-bool SingleInstance::takeBackLock()
+SingleInstance::Sighting SingleInstance::sightLockFile() const
 {
-    if (!lock->removeStaleLockFile() || !lock->tryLock(0))
+    Sighting sighting;
+    const QFileInfo info(lock->fileName());
+    sighting.exists = info.exists();
+    sighting.size = info.size();
+    sighting.modified = info.lastModified();
+    QFile file(lock->fileName());
+    if (file.open(QIODevice::ReadOnly))
+        sighting.content = file.read(4096);
+    return sighting;
+}
+
+bool SingleInstance::runsProgram(qint64 pid, const QString &program)
+{
+    // A lock of this very process's id was left by a run before a reboot, which handed the id out again.
+    if (pid == QCoreApplication::applicationPid() || !Vpn::RunIdentity::processExists(pid))
         return false;
-    qWarning().noquote() << tag << "收回无人持有的锁文件:" << lock->fileName();
+#if defined(Q_OS_LINUX)
+    // The id may have gone to another program since, as QLockFile judges it too.
+    QString running = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+    if (running.endsWith(QLatin1String(" (deleted)")))
+        running.chop(10);
+    return !running.isEmpty() && QFileInfo(running).fileName() == QFileInfo(program).fileName();
+#else
+    Q_UNUSED(program)
     return true;
+#endif
+}
+
+// Under the guard QLockFile takes for its own removal of a stale lock: two starts never take back at
+// once, and the file is judged again under it, so that what goes is the file judged nobody's and not
+// one that a client has made since. Removing is refused while any process holds the file. A folder
+// where the guard cannot be made lets nothing be removed or made.
+SingleInstance::TakeBack SingleInstance::takeBackLock()
+{
+    QLockFile guard(lock->fileName() + QStringLiteral(".rmlock"));
+    if (!guard.tryLock(0))
+        return guard.error() == QLockFile::PermissionError ? TakeBack::Impossible : TakeBack::Busy;
+    if (holderOfLock() != Holder::Nobody || !lock->removeStaleLockFile() || !lock->tryLock(0))
+        return TakeBack::Busy;
+    qWarning().noquote() << tag << "收回无人持有的锁文件:" << lock->fileName();
+    return TakeBack::Taken;
 }
 
 bool SingleInstance::claim()
@@ -149,7 +201,8 @@ bool SingleInstance::claim()
             return true;
         }
         const bool held = lock->error() == QLockFile::LockFailedError;
-        if (held && !announced) {
+        const Holder holder = held ? holderOfLock() : Holder::Nobody;
+        if (holder == Holder::MayRun && !announced) {
             qDebug().noquote() << tag << "客户端已在运行, 显示它的窗口";
             announced = true;
         }
@@ -165,11 +218,19 @@ bool SingleInstance::claim()
             listen();
             return true;
         }
-        // A file cut short by a power cut, garbage, or another computer's: nobody here will ever free
-        // it, and nobody answered for it.
-        if (answer == Answer::NotListening && lockOfNobodyHere() && takeBackLock()) {
-            listen();
-            return true;
+        // A file cut short by a power cut, garbage, another computer's, a run's that has ended: nobody
+        // here will ever free it, and nobody answered for it.
+        if (answer == Answer::NotListening && holder == Holder::Nobody) {
+            const TakeBack takeBack = takeBackLock();
+            if (takeBack == TakeBack::Impossible) {
+                // Nothing can be removed or made in the folder (a read-only one): as when no lock file
+                // can be made at all.
+                qWarning().noquote() << tag << "无法收回无人持有的锁文件, 照常启动:" << folder;
+            }
+            if (takeBack != TakeBack::Busy) {
+                listen();
+                return true;
+            }
         }
         // Silent: taken but never answered, the first client hangs, and a second one must not run all the
         // same. Not listening: the holder is starting, or leaving, and this start takes over once the lock
@@ -254,7 +315,7 @@ void SingleInstance::serve(QLocalSocket *caller)
     });
 }
 
-SingleInstance::Answer SingleInstance::askToShow(int limitMs) const
+SingleInstance::Answer SingleInstance::askToShow(int limitMs)
 {
 #if defined(Q_OS_WIN)
     // Windows lets only the foreground process give the foreground away: this one, just started.
@@ -269,7 +330,9 @@ SingleInstance::Answer SingleInstance::askToShow(int limitMs) const
         return Answer::NotListening;
     if (!listenerIsThisUser(socket)) {
         // Somebody else took the name: whatever they answer says nothing of this user's client.
-        qWarning().noquote() << tag << "监听者不属于本用户, 不予理会";
+        if (!strangerReported)
+            qWarning().noquote() << tag << "监听者不属于本用户, 不予理会";
+        strangerReported = true;
         return Answer::NotListening;
     }
     socket.write(activate);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -45,6 +48,24 @@ signals:
 
 private:
     enum class Answer { Shown, Silent, NotListening };
+    // Who the lock file names: a client that may still run, nobody that runs or ever will, or nobody
+    // can tell yet (a file that cannot be read may be one that a starting client is still writing).
+    enum class Holder { MayRun, Nobody, Unsettled };
+    enum class TakeBack { Taken, Busy, Impossible };
+    // What an unreadable lock file was when this start looked at it.
+    struct Sighting
+    {
+        bool exists = false;
+        qint64 size = 0;
+        QDateTime modified;
+        QByteArray content;
+        bool operator==(const Sighting &other) const
+        {
+            return exists == other.exists && size == other.size && modified == other.modified &&
+                   content == other.content;
+        }
+        bool operator!=(const Sighting &other) const { return !(*this == other); }
+    };
     struct Channel
     {
         QString name;
@@ -54,11 +75,12 @@ private:
     void listen();
     void serve(QLocalSocket *caller);
     void stopAnswering();
-    Answer askToShow(int limitMs) const;
-    // Whether the lock's file was left by nobody this machine runs: it cannot be read, or it names
-    // another machine (a settings folder copied from another computer).
-    bool lockOfNobodyHere() const;
-    bool takeBackLock();
+    Answer askToShow(int limitMs);
+    Holder holderOfLock();
+    Sighting sightLockFile() const;
+    TakeBack takeBackLock();
+    // Whether process `pid` of this machine runs `program` (the program a lock file names).
+    static bool runsProgram(qint64 pid, const QString &program);
     static Channel channel(const QString &folder);
     static void useChannel(QLocalSocket &socket, const Channel &channel);
     // The other end of a connection runs as this process's user.
@@ -71,12 +93,19 @@ private:
     // starting, or one that is leaving and may take its connection down first (the goodbye, the
     // proxy's and the core's stops).
     static constexpr int takeoverLimitMs = 15000;
+    // A starting client writes its lock file within moments of making it: one that stays unreadable and
+    // unchanged this long is nobody's.
+    static constexpr int unreadableSettleMs = 2000;
 
     QString folder;
     std::unique_ptr<QLockFile> lock;
     QLocalServer *server = nullptr;
     int callers = 0;
     bool leaving = false;
+    Sighting unreadable;
+    QElapsedTimer unreadableSince;
+    bool unreadableReported = false;
+    bool strangerReported = false;
 };
 
 } // namespace Tavorin::Api

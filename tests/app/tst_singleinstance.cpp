@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocalServer>
@@ -20,10 +21,17 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -32,6 +40,8 @@ constexpr int clientLimitMs = 60000;
 const char *strangerFlag = "--stranger";
 // The user another account on the machine runs as.
 constexpr uid_t strangerUid = 65534;
+// The exit status of a client whose settings folder could not be made read-only.
+constexpr int readOnlyUnavailable = 98;
 
 QString clientProgram()
 {
@@ -56,6 +66,33 @@ bool writeLockFile(const QByteArray &content)
     QFile lock(lockFile());
     return QDir().mkpath(settingsFolder()) && lock.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            lock.write(content) == content.size();
+}
+
+// A lock file as QLockFile writes it, naming process `pid` of this machine, which runs `program`.
+QByteArray lockOfThisMachine(qint64 pid, const QByteArray &program)
+{
+    return QByteArray::number(pid) + '\n' + program + '\n' + QSysInfo::machineHostName().toUtf8() + '\n' +
+           QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+}
+
+// Replaces the lock file with `content` at once: no start ever finds the place empty.
+bool replaceLockFile(const QByteArray &content)
+{
+    const QString fresh = lockFile() + QStringLiteral(".new");
+    QFile file(fresh);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        return false;
+    file.close();
+    return std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(lockFile()).constData()) == 0;
+}
+
+// The socket file a client of the settings folder listens on in `runtimeFolder`.
+QString channelIn(const QString &runtimeFolder)
+{
+    return runtimeFolder + QStringLiteral("/mirevo-") +
+           QString::fromLatin1(QCryptographicHash::hash(settingsFolder().toUtf8(), QCryptographicHash::Sha256)
+                                   .toHex()
+                                   .left(16));
 }
 
 // Every file of the settings folder with a digest of what it holds.
@@ -97,11 +134,25 @@ class Client
 {
 public:
     enum class Memory { AsBuilt, Measured };
+    // A read-only settings folder: a mount of its own, seen by the client alone.
+    enum class Settings { Writable, ReadOnly };
 
     Client(const DevService &dev, const QString &runtimeFolder,
-           const QString &name = QStringLiteral("the client"), Memory memory = Memory::AsBuilt)
+           const QString &name = QStringLiteral("the client"), Memory memory = Memory::AsBuilt,
+           Settings settings = Settings::Writable)
         : childLog(name)
     {
+        if (settings == Settings::ReadOnly) {
+            const QByteArray folder = QFile::encodeName(settingsFolder());
+            process.setChildProcessModifier([folder]() {
+                const char *path = folder.constData();
+                if (::unshare(CLONE_NEWNS) != 0 ||
+                    ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount(path, path, nullptr, MS_BIND, nullptr) != 0 ||
+                    ::mount(nullptr, path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                    ::_exit(readOnlyUnavailable);
+            });
+        }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("MIREVO_TEST_BASE_URL", dev.baseUrl());
         environment.insert("XDG_RUNTIME_DIR", runtimeFolder);
@@ -339,8 +390,13 @@ private slots:
     void startDuringASlowGoodbyeRunsOnceTheFirstHasGone_data();
     void startDuringASlowGoodbyeRunsOnceTheFirstHasGone();
     void startBesideAFrozenFirstLeaves();
+    void everySecondStartIsServed();
+    void silentCallersAreDropped();
+    void startingClientKeepsItsLock();
     void lockNobodyHoldsIsTakenBack_data();
     void lockNobodyHoldsIsTakenBack();
+    void lockNobodyHoldsInAReadOnlyFolder_data();
+    void lockNobodyHoldsInAReadOnlyFolder();
     void garbledLockOfALiveClientStaysItsOwn_data();
     void garbledLockOfALiveClientStaysItsOwn();
     void anotherUserGetsNothingOfTheChannel_data();
@@ -422,9 +478,11 @@ void TestSingleInstance::secondStartHandsOverToTheFirst()
 
 void TestSingleInstance::startDuringASlowGoodbyeRunsOnceTheFirstHasGone_data()
 {
-    QTest::addColumn<bool>("closeWindow"); // otherwise SIGTERM
-    QTest::newRow("window closed") << true;
-    QTest::newRow("SIGTERM") << false;
+    QTest::addColumn<QString>("leaving"); // "close" the window, "exit" the event loop alone, or SIGTERM
+    QTest::newRow("window closed") << "close";
+    QTest::newRow("SIGTERM") << "signal";
+    // The end of a Windows session: aboutToQuit runs the teardown, nothing closes the window first.
+    QTest::newRow("event loop ended") << "exit";
 }
 
 // The user closes the client and starts it again at once, while the first still takes its connection
@@ -432,16 +490,16 @@ void TestSingleInstance::startDuringASlowGoodbyeRunsOnceTheFirstHasGone_data()
 // window again and leave all the same: the new start waits for it to go, and is the client then.
 void TestSingleInstance::startDuringASlowGoodbyeRunsOnceTheFirstHasGone()
 {
-    QFETCH(bool, closeWindow);
+    QFETCH(QString, leaving);
     const QString runtimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
     Client first(dev, runtimeFolder, QStringLiteral("the first client"));
     QVERIFY(first.waitFor("instance-test: connected"));
     const qsizetype goodbyes = dev.goodbyes().size();
     dev.scriptReply("POST", "heartbeat", 0, {}, 3000, 0);
-    if (closeWindow)
-        first.process.write("close\n");
-    else
+    if (leaving == QLatin1String("signal"))
         QCOMPARE(::kill(static_cast<pid_t>(first.process.processId()), SIGTERM), 0);
+    else
+        first.process.write(leaving.toLatin1() + '\n');
     QVERIFY(first.waitFor("[ClientExit] 客户端退出"));
 
     Client second(dev, runtimeFolder, QStringLiteral("the second start"));
@@ -480,6 +538,107 @@ void TestSingleInstance::startBesideAFrozenFirstLeaves()
     QVERIFY(first.leave());
 }
 
+// Every second start brings the window forward, however many came before: a caller that has been
+// served frees its place.
+void TestSingleInstance::everySecondStartIsServed()
+{
+    const QString runtimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    Client first(dev, runtimeFolder, QStringLiteral("the first client"));
+    QVERIFY(first.waitFor("instance-test: connected"));
+    QVERIFY(first.waitFor("instance-test: hidden"));
+    // The window stays shown after the first of them: the client's own line tells each request served.
+    const QString served = QStringLiteral("[SingleInstance] 客户端再次启动, 显示窗口");
+    for (int start = 1; start <= 10; ++start) {
+        Client second(dev, runtimeFolder, QStringLiteral("second start %1").arg(start));
+        QVERIFY2(second.process.waitForFinished(clientLimitMs), qPrintable(QString::number(start)));
+        QCOMPARE(second.process.exitCode(), 0);
+        QVERIFY2(first.waitFor(served, start), qPrintable(QString::number(start)));
+        QVERIFY(second.log().contains("[SingleInstance] 客户端已在运行, 显示它的窗口"));
+        QVERIFY(!second.log().contains("运行中的客户端没有应答"));
+    }
+    QVERIFY(first.leave());
+}
+
+// The user's own programs that connect to the hand-over channel and say nothing hold no place for
+// long: each is dropped after the request limit, and a second start is still served.
+void TestSingleInstance::silentCallersAreDropped()
+{
+    const QString runtimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    Client first(dev, runtimeFolder, QStringLiteral("the first client"));
+    QVERIFY(first.waitFor("instance-test: connected"));
+    QVERIFY(first.waitFor("instance-test: hidden"));
+    const QString channel = first.channel();
+    QVERIFY(!channel.isEmpty());
+
+    std::vector<std::unique_ptr<QLocalSocket>> silent;
+    for (int i = 0; i < 8; ++i) {
+        silent.push_back(std::make_unique<QLocalSocket>());
+        silent.back()->connectToServer(channel);
+        QVERIFY(silent.back()->waitForConnected(clientLimitMs));
+    }
+    const auto dropped = [&silent]() {
+        return std::all_of(silent.begin(), silent.end(), [](const std::unique_ptr<QLocalSocket> &socket) {
+            return socket->state() == QLocalSocket::UnconnectedState;
+        });
+    };
+    QVERIFY2(QTest::qWaitFor(dropped, clientLimitMs), "waiting for the client to drop 8 silent connections");
+
+    const int shown = first.count("instance-test: shown");
+    Client second(dev, runtimeFolder, QStringLiteral("the second start"));
+    QVERIFY(second.process.waitForFinished(clientLimitMs));
+    QCOMPARE(second.process.exitCode(), 0);
+    QVERIFY(first.waitFor("instance-test: shown", shown + 1));
+    QVERIFY(first.leave());
+}
+
+// A client that is starting has made its lock file and not yet written it (a moment, or longer on a
+// busy machine): a second start that finds the file empty must not take it for nobody's, or two
+// clients would run. Here this test is that client: it holds the place first with a lock of its own,
+// then makes the file afresh and empty, writes it, and answers as a client does.
+void TestSingleInstance::startingClientKeepsItsLock()
+{
+    const QString runtimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QByteArray self = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+    const QByteArray ours = lockOfThisMachine(QCoreApplication::applicationPid(), self);
+    QVERIFY(writeLockFile(ours));
+
+    Client second(dev, runtimeFolder, QStringLiteral("the second start"));
+    QVERIFY(second.waitFor("[SingleInstance] 客户端已在运行, 显示它的窗口"));
+    // The client that held it has gone, and a new one has just made the file.
+    QVERIFY(replaceLockFile(QByteArray()));
+    QVERIFY(second.waitFor("[SingleInstance] 锁文件尚无可读的内容"));
+
+    // It has written the file, and it listens.
+    QVERIFY(replaceLockFile(ours));
+    QLocalServer server;
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(channelIn(runtimeFolder));
+    QVERIFY(server.listen(channelIn(runtimeFolder)));
+    QByteArray asked;
+    connect(&server, &QLocalServer::newConnection, &server, [&]() {
+        while (QLocalSocket *caller = server.nextPendingConnection()) {
+            connect(caller, &QLocalSocket::readyRead, caller, [&asked, caller]() {
+                asked += caller->readAll();
+                if (asked.endsWith('\n')) {
+                    caller->write("ok\n");
+                    caller->flush();
+                }
+            });
+        }
+    });
+
+    // This test's own events run meanwhile: it answers as the client.
+    QVERIFY2(QTest::qWaitFor([&]() { return second.process.state() == QProcess::NotRunning; }, clientLimitMs),
+             "waiting for the second start to leave");
+    QCOMPARE(second.process.exitCode(), 0);
+    QCOMPARE(asked, QByteArray("activate\n"));
+    QVERIFY(!second.log().contains("收回无人持有的锁文件"));
+    QVERIFY(!second.log().contains("应用程序启动成功"));
+    QFile lock(lockFile());
+    QVERIFY(lock.open(QIODevice::ReadOnly));
+    QCOMPARE(lock.readAll(), ours);
+}
+
 // A lock file that no client here holds: cut short by a power cut, garbage, another computer's (a
 // settings folder copied over), or a run of this machine that has ended. No client answers for it,
 // so the start takes it back and runs, saying which file it took.
@@ -507,13 +666,57 @@ void TestSingleInstance::lockNobodyHoldsIsTakenBack()
     QFETCH(QByteArray, content);
     QVERIFY(writeLockFile(content));
 
-    Client client(dev, qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    const QString runtimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    Client client(dev, runtimeFolder);
     QVERIFY(client.waitFor("应用程序启动成功！"));
-    QVERIFY(client.log().contains("[SingleInstance] 收回无人持有的锁文件: " + lockFile()));
+    QCOMPARE(client.count("[SingleInstance] 收回无人持有的锁文件: " + lockFile()), 1);
     QVERIFY(!client.log().contains("运行中的客户端没有应答"));
+    QVERIFY(!client.log().contains("客户端已在运行"));
     QVERIFY(client.waitFor("instance-test: connected"));
+    QVERIFY(client.waitFor("instance-test: hidden"));
+
+    // The lock it took back is its own now: a second start hands over to it.
+    const int shown = client.count("instance-test: shown");
+    Client second(dev, runtimeFolder, QStringLiteral("the second start"));
+    QVERIFY(second.process.waitForFinished(clientLimitMs));
+    QCOMPARE(second.process.exitCode(), 0);
+    QVERIFY(client.waitFor("instance-test: shown", shown + 1));
+    QVERIFY(!second.log().contains("收回无人持有的锁文件"));
+
     QVERIFY(client.leave());
     QCOMPARE(client.process.exitCode(), 0);
+}
+
+void TestSingleInstance::lockNobodyHoldsInAReadOnlyFolder_data()
+{
+    lockNobodyHoldsIsTakenBack_data();
+}
+
+// The same lock files in a settings folder where nothing can be removed or made (a read-only volume,
+// a folder the user may not write): no client holds the lock, none ever will, and the client runs as
+// it does where no lock file can be made at all, saying so once.
+void TestSingleInstance::lockNobodyHoldsInAReadOnlyFolder()
+{
+    QFETCH(QByteArray, content);
+    QVERIFY(writeLockFile(content));
+
+    Client client(dev, qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("the client"),
+                  Client::Memory::AsBuilt, Client::Settings::ReadOnly);
+    const bool started = client.waitFor("应用程序启动成功！");
+    if (client.process.state() == QProcess::NotRunning && client.process.exitCode() == readOnlyUnavailable) {
+        QTest::qSkip("a mount namespace of its own is not allowed here", __FILE__, __LINE__);
+        return;
+    }
+    QVERIFY(started);
+    QCOMPARE(client.count("[SingleInstance] 无法收回无人持有的锁文件, 照常启动: " + settingsFolder()), 1);
+    QVERIFY(!client.log().contains("客户端已在运行"));
+    QVERIFY(!client.log().contains("运行中的客户端没有应答"));
+    QVERIFY(client.leave());
+    QCOMPARE(client.process.exitCode(), 0);
+    // Nothing of it could change.
+    QFile lock(lockFile());
+    QVERIFY(lock.open(QIODevice::ReadOnly));
+    QCOMPARE(lock.readAll(), content);
 }
 
 void TestSingleInstance::garbledLockOfALiveClientStaysItsOwn_data()
@@ -653,7 +856,7 @@ void TestSingleInstance::anotherUsersListenerGetsNoRequest()
     Client second(dev, runtimeFolder, QStringLiteral("the second start"));
     QVERIFY2(second.process.waitForFinished(clientLimitMs), "waiting for the second start to leave");
     QCOMPARE(second.process.exitCode(), 0);
-    QVERIFY(second.log().contains("[SingleInstance] 监听者不属于本用户, 不予理会"));
+    QCOMPARE(second.count("[SingleInstance] 监听者不属于本用户, 不予理会"), 1);
     squatter.waitForReadyRead(100);
     const QByteArray heard = squatter.readAll();
     QVERIFY2(!heard.contains("received"), heard.constData());

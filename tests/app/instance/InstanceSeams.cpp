@@ -22,8 +22,8 @@ void closeTheWindow()
 }
 
 // The test's seams for a client built from the real entry point: the service it talks to and the
-// engine's local ports, set as the application object comes up, before main goes on; and a line
-// "close" on standard input closes the window.
+// engine's local ports, set as the application object comes up, before main goes on; a line "close"
+// on standard input closes the window, and a line "exit" ends the event loop.
 void useTheTestsService()
 {
     Tavorin::Api::Network::HttpClient::instance()->setBaseUrl(qEnvironmentVariable("MIREVO_TEST_BASE_URL"));
@@ -36,8 +36,13 @@ void useTheTestsService()
             input->setEnabled(false);
             return;
         }
-        if (QByteArray(buffer, int(size)).contains("close"))
+        const QByteArray command(buffer, int(size));
+        if (command.contains("close"))
             closeTheWindow();
+        // The event loop ends and nothing else: the end of a Windows session, where Qt emits
+        // aboutToQuit inside WM_ENDSESSION.
+        else if (command.contains("exit"))
+            QCoreApplication::exit(0);
     });
 }
 
