@@ -500,7 +500,8 @@ void TestSingleInstance::startDuringASlowGoodbyeRunsOnceTheFirstHasGone()
         QCOMPARE(::kill(static_cast<pid_t>(first.process.processId()), SIGTERM), 0);
     else
         first.process.write(leaving.toLatin1() + '\n');
-    QVERIFY(first.waitFor("[ClientExit] 客户端退出"));
+    // The teardown has begun, whichever way the client was asked to leave.
+    QVERIFY(first.waitFor("[VpnConnectionService] 停止心跳"));
 
     Client second(dev, runtimeFolder, QStringLiteral("the second start"));
     QVERIFY(first.process.waitForFinished(clientLimitMs));
@@ -607,6 +608,9 @@ void TestSingleInstance::startingClientKeepsItsLock()
     // The client that held it has gone, and a new one has just made the file.
     QVERIFY(replaceLockFile(QByteArray()));
     QVERIFY(second.waitFor("[SingleInstance] 锁文件尚无可读的内容"));
+    // It takes a moment to write the file, as a start held up on a busy machine does (well within what
+    // the second start allows it).
+    QTest::qWait(1000);
 
     // It has written the file, and it listens.
     QVERIFY(replaceLockFile(ours));
