@@ -143,7 +143,6 @@ SingleInstance::Sighting SingleInstance::sightLockFile() const
     Sighting sighting;
     const QFileInfo info(lock->fileName());
     sighting.exists = info.exists();
-    sighting.size = info.size();
     sighting.modified = info.lastModified();
     QFile file(lock->fileName());
     if (file.open(QIODevice::ReadOnly))

@@ -56,13 +56,11 @@ private:
     struct Sighting
     {
         bool exists = false;
-        qint64 size = 0;
         QDateTime modified;
         QByteArray content;
         bool operator==(const Sighting &other) const
         {
-            return exists == other.exists && size == other.size && modified == other.modified &&
-                   content == other.content;
+            return exists == other.exists && modified == other.modified && content == other.content;
         }
         bool operator!=(const Sighting &other) const { return !(*this == other); }
     };

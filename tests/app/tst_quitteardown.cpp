@@ -111,17 +111,12 @@ int connectThenLeave(const QString &baseUrl, Leaving leaving, int lateList, int 
             return;
         leftAlready = true;
         QTextStream(stdout) << "heartbeat answered" << Qt::endl;
-        if (leaving == Leaving::WindowThenSignal) {
-            delayNextReply(control, baseUrl, "POST", "heartbeat", goodbyeDelayMs, [&, api]() {
-                QTimer::singleShot(leaveAfterMs, api, []() { ::raise(SIGTERM); });
-                leave();
-            });
-            return;
-        }
         if (lateList == 0 && goodbyeDelayMs > 0) {
             // The goodbye is answered that late, or never within the run: the test's signal, or the
             // child's own leave, comes once that is set.
-            delayNextReply(control, baseUrl, "POST", "heartbeat", goodbyeDelayMs, [&]() {
+            delayNextReply(control, baseUrl, "POST", "heartbeat", goodbyeDelayMs, [&, api]() {
+                if (leaving == Leaving::WindowThenSignal)
+                    QTimer::singleShot(leaveAfterMs, api, []() { ::raise(SIGTERM); });
                 QTextStream(stdout) << "goodbye delayed" << Qt::endl;
                 leave();
             });

@@ -86,13 +86,17 @@ bool replaceLockFile(const QByteArray &content)
     return std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(lockFile()).constData()) == 0;
 }
 
+// The first `digits` hex digits of the settings folder's digest, which the hand-over channel's name holds.
+QString folderDigest(qsizetype digits)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(settingsFolder().toUtf8(), QCryptographicHash::Sha256).toHex().left(digits));
+}
+
 // The socket file a client of the settings folder listens on in `runtimeFolder`.
 QString channelIn(const QString &runtimeFolder)
 {
-    return runtimeFolder + QStringLiteral("/mirevo-") +
-           QString::fromLatin1(QCryptographicHash::hash(settingsFolder().toUtf8(), QCryptographicHash::Sha256)
-                                   .toHex()
-                                   .left(16));
+    return runtimeFolder + QStringLiteral("/mirevo-") + folderDigest(16);
 }
 
 // Every file of the settings folder with a digest of what it holds.
@@ -219,10 +223,7 @@ QString longRuntimeFolder()
 // version listened under: anybody may take it.
 QString abstractChannel()
 {
-    return QStringLiteral("@mirevo-") +
-           QString::fromLatin1(QCryptographicHash::hash(settingsFolder().toUtf8(), QCryptographicHash::Sha256)
-                                   .toHex()
-                                   .left(24));
+    return QStringLiteral("@mirevo-") + folderDigest(24);
 }
 
 // The user's runtime folder, and one deeper than a socket's path may be.

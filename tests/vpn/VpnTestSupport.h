@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/models/User.h"
+#include "vpn/RunIdentity.h"
 #include "vpn/VpnConnectionService.h"
 
 #include <QDir>
@@ -15,6 +16,15 @@
 // local server, what the engine left in the temporary folder, and the connection service's signals
 // recorded.
 namespace VpnTest {
+
+// From now on the system answers `answer` for process `pid` (as Windows would: "no such process",
+// "access denied", or running since a start), and the truth for every other.
+inline void answerFor(qint64 pid, const Tavorin::Api::Vpn::RunIdentity::Process &answer)
+{
+    using Tavorin::Api::Vpn::RunIdentity;
+    RunIdentity::setLookup(
+        [pid, answer](qint64 asked) { return asked == pid ? answer : RunIdentity::systemLookUp(asked); });
+}
 
 inline Tavorin::Api::Services::VpnConnectionService *service()
 {

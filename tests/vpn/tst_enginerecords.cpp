@@ -1,3 +1,4 @@
+#include "VpnTestSupport.h"
 #include "vpn/EngineRecords.h"
 #include "vpn/RunIdentity.h"
 
@@ -12,13 +13,6 @@ using Found = RunIdentity::Process::Found;
 namespace {
 // An id the system answers for as a test tells it to; this test's own process is never it.
 constexpr qint64 writerPid = 4242;
-
-// From now on the system answers `answer` for the writer's id, and the truth for every other.
-void answerForTheWriter(const RunIdentity::Process &answer)
-{
-    RunIdentity::setLookup(
-        [answer](qint64 pid) { return pid == writerPid ? answer : RunIdentity::systemLookUp(pid); });
-}
 } // namespace
 
 // Whose a record of the engine is: the run that wrote it, or for an older build's record its process id
@@ -61,14 +55,14 @@ void TestEngineRecords::writerOfARecord()
     QFETCH(QString, start);
     QFETCH(bool, ended);
     // The run that wrote the record: the writer's id, started at "start".
-    answerForTheWriter({Found::Running, QStringLiteral("start")});
+    VpnTest::answerFor(writerPid, {Found::Running, QStringLiteral("start")});
     const QString writer = RunIdentity::ofProcess(writerPid);
     QVERIFY(!writer.isEmpty());
     QJsonObject record{{"url", "socks://127.0.0.1:10315"}, {"owner", writerPid}};
     if (namesItsRun)
         record.insert("run", writer);
 
-    answerForTheWriter({Found(found), start});
+    VpnTest::answerFor(writerPid, {Found(found), start});
     QCOMPARE(EngineRecords::fromEndedRun(record), ended);
     // A configuration folder names its run the same way, and goes with it.
     if (namesItsRun)

@@ -113,13 +113,8 @@ int freshStart(int argc, char *argv[])
     if (argc > 3)
         EngineRecovery::instance()->setCommandTimeoutMs(QByteArray(argv[3]).toInt());
     // A process this one may not open, as Windows answers for another account's.
-    if (const qint64 denied = qEnvironmentVariableIntValue(deniedPidVariable); denied > 0) {
-        Tavorin::Api::Vpn::RunIdentity::setLookup([denied](qint64 pid) {
-            using Process = Tavorin::Api::Vpn::RunIdentity::Process;
-            return pid == denied ? Process{Process::Found::AccessDenied, {}}
-                                 : Tavorin::Api::Vpn::RunIdentity::systemLookUp(pid);
-        });
-    }
+    if (const qint64 denied = qEnvironmentVariableIntValue(deniedPidVariable); denied > 0)
+        VpnTest::answerFor(denied, {Tavorin::Api::Vpn::RunIdentity::Process::Found::AccessDenied, {}});
     // Long enough for a killed process to disappear, far short of the product's limit.
     EngineRecovery::instance()->setProcessEndLimitMs(1000);
     HttpClient::instance()->setBaseUrl(QStringLiteral("http://127.0.0.1:1/api/v1/"));
@@ -499,33 +494,37 @@ void TestVpnRecovery::idOfALaterRunIsKept_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("image");
-    QTest::addColumn<bool>("namesAStart");
-    QTest::addColumn<bool>("mayNotOpen"); // the process's start is the one recorded, but it may not be opened
-    QTest::newRow("core, another run's start") << EngineRecords::core << "xray.exe" << true << false;
-    QTest::newRow("tunnel, another run's start") << EngineRecords::tunnel << "tun2socks.exe" << true << false;
-    QTest::newRow("core, an older build's record") << EngineRecords::core << "xray.exe" << false << false;
-    QTest::newRow("tunnel, an older build's record")
-        << EngineRecords::tunnel << "tun2socks.exe" << false << false;
+    QTest::addColumn<QString>("start"); // the start the record names: "another" run's, "none", or "its own"
+    QTest::addColumn<bool>("mayNotOpen");
+    QTest::newRow("core, another run's start") << EngineRecords::core << "xray.exe"
+                                               << "another" << false;
+    QTest::newRow("tunnel, another run's start") << EngineRecords::tunnel << "tun2socks.exe"
+                                                 << "another" << false;
+    QTest::newRow("core, an older build's record") << EngineRecords::core << "xray.exe"
+                                                   << "none" << false;
+    QTest::newRow("tunnel, an older build's record") << EngineRecords::tunnel << "tun2socks.exe"
+                                                     << "none" << false;
     // Another account's process (Windows: OpenProcess says "access denied") tells nothing of its start:
-    // what may not be opened is not ended.
-    QTest::newRow("core, a process it may not open") << EngineRecords::core << "xray.exe" << true << true;
+    // what may not be opened is not ended, though the record names its very start.
+    QTest::newRow("core, a process it may not open") << EngineRecords::core << "xray.exe"
+                                                     << "its own" << true;
 }
 
 void TestVpnRecovery::idOfALaterRunIsKept()
 {
     QFETCH(QString, key);
     QFETCH(QString, image);
-    QFETCH(bool, namesAStart);
+    QFETCH(QString, start);
     QFETCH(bool, mayNotOpen);
     Program later(image);
     QVERIFY(later.running());
     const qint64 pid = later.pid();
-    QJsonObject crashed{{"pid", pid}, {"image", image}};
+    QJsonObject crashed = EngineRecords::processRecord(pid, image);
     // The id with the digest of a start that is not this process's.
-    if (namesAStart)
+    if (start == QLatin1String("another"))
         crashed.insert("processRun", QStringLiteral("%1-000000000000").arg(pid));
-    if (mayNotOpen)
-        crashed = EngineRecords::processRecord(pid, image);
+    else if (start == QLatin1String("none"))
+        crashed.remove("processRun");
     plantEndedRun(key, crashed);
     const qsizetype before = StandinState::commandLog().size();
 
@@ -538,7 +537,7 @@ void TestVpnRecovery::idOfALaterRunIsKept()
     QCOMPARE(indexOf(StandinState::commandLog(), {"taskkill"}, before), -1);
     QVERIFY(later.running());
     QCOMPARE(record(key), QJsonObject());
-    if (!namesAStart)
+    if (start == QLatin1String("none"))
         QVERIFY2(fresh.log().contains(
                      QStringLiteral("记录未写明进程的启动, 不结束它: %1 PID: %2").arg(image).arg(pid)),
                  qPrintable(fresh.log()));
@@ -602,8 +601,6 @@ void TestVpnRecovery::proxySetSinceIsKept()
     }
 }
 
-// A run killed between making its configuration folder and noting it leaves a folder that no record
-// names (with the server's UUID in it): the next start removes it, and only it.
 // A run alive may record what it switched on under a key while a start-up repair still takes back an
 // ended run's record there (a second process that runs the engine, such as a test driver): the repair
 // takes out the record it took back, never what stands there by then.
@@ -631,6 +628,8 @@ void TestVpnRecovery::aLiveRunsRecordOutlivesATakeBack()
     QCOMPARE(record(EngineRecords::systemProxy), live);
 }
 
+// A run killed between making its configuration folder and noting it leaves a folder that no record
+// names (with the server's UUID in it): the next start removes it, and only it.
 void TestVpnRecovery::foldersOfEndedRunsWithoutRecord()
 {
     const QString ended = QStringLiteral("%1/tavorin-%2-000000000000-AbC123")
