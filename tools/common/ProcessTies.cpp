@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -46,5 +45,12 @@ void ProcessTies::endByClosingInput(QProcess &child, int graceMs)
 QString ProcessTies::v2rayProgram()
 {
     const QString chosen = qEnvironmentVariable("MIREVO_V2RAY");
-    return chosen.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("v2ray")) : chosen;
+    if (!chosen.isEmpty())
+        return chosen;
+        // Never the one on PATH: /usr/bin/v2ray carries a capability.
+#ifdef MIREVO_PLAIN_V2RAY
+    return QStringLiteral(MIREVO_PLAIN_V2RAY);
+#else
+    return {};
+#endif
 }

@@ -5,10 +5,10 @@
 // Makes a certificate for the TLS inbounds (DIR/cert.pem, DIR/key.pem) unless an earlier run's can still
 // serve, and hands it to the proxy-core stand-in to trust, picks a free loopback port per inbound, writes
 // DIR/v2ray.json and DIR/endpoint.json (the lines the development service reads with --vmess-endpoint),
-// and runs v2ray ($MIREVO_V2RAY or v2ray on PATH) until it is ended, or until its standard input reaches
-// end of file with --exit-with-stdin. v2ray's output, its access log included, goes to standard output;
-// once every inbound accepts connections a line "vmess endpoint on 127.0.0.1: tcp PORT, ws PORT, ..."
-// follows. v2ray ends with it, also when it is killed.
+// and runs v2ray (the build's plain copy of Debian's, or $MIREVO_V2RAY) until it is ended, or until its
+// standard input reaches end of file with --exit-with-stdin. v2ray's output, its access log included,
+// goes to standard output; once every inbound accepts connections a line "vmess endpoint on 127.0.0.1:
+// tcp PORT, ws PORT, ..." follows. v2ray ends with it, also when it is killed, whoever runs it.
 
 #include "DemoEndpoint.h"
 #include "Loopback.h"
