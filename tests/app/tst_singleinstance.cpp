@@ -1,6 +1,7 @@
 #include "ChildLog.h"
 #include "DevService.h"
 #include "LocalPorts.h"
+#include "OtherAccount.h"
 #include "StandinState.h"
 
 #include <QCoreApplication>
@@ -24,10 +25,11 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <grp.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <memory>
@@ -38,21 +40,22 @@ namespace {
 // A cut-off for a client that hangs, far beyond what the slowest build needs to sign in and connect.
 constexpr int clientLimitMs = 60000;
 const char *strangerFlag = "--stranger";
-// The user another account on the machine runs as.
-constexpr uid_t strangerUid = 65534;
 // The exit status of a client whose settings folder could not be made read-only.
 constexpr int readOnlyUnavailable = 98;
+// The exit status of a client that could not write its own lock file before it ran.
+constexpr int ownLockUnwritable = 99;
+const QByteArray clientName = "mirevo_instance_client";
 
 QString clientProgram()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/mirevo_instance_client");
+    return QCoreApplication::applicationDirPath() + '/' + QString::fromLatin1(clientName);
 }
 
 // The client's settings folder: the same for every start of the same client by the same user.
 QString settingsFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/mirevo_instance_client");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + '/' +
+           QString::fromLatin1(clientName);
 }
 
 QString lockFile()
@@ -68,11 +71,38 @@ bool writeLockFile(const QByteArray &content)
            lock.write(content) == content.size();
 }
 
+// What a lock file as QLockFile writes it holds after the process id: `program`, and this machine.
+QByteArray afterTheId(const QByteArray &program)
+{
+    return '\n' + program + '\n' + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() +
+           '\n' + QSysInfo::bootUniqueId() + '\n';
+}
+
 // A lock file as QLockFile writes it, naming process `pid` of this machine, which runs `program`.
 QByteArray lockOfThisMachine(qint64 pid, const QByteArray &program)
 {
-    return QByteArray::number(pid) + '\n' + program + '\n' + QSysInfo::machineHostName().toUtf8() + '\n' +
-           QSysInfo::machineUniqueId() + '\n' + QSysInfo::bootUniqueId() + '\n';
+    return QByteArray::number(pid) + afterTheId(program);
+}
+
+// In a child between fork and exec: writes the lock file at `path` naming this very process, which
+// `afterTheId` then says runs the client. Only calls the system, as a forked child of a threaded
+// program may.
+bool writeOwnLock(const char *path, const QByteArray &afterTheId)
+{
+    char digits[24];
+    char *start = digits + sizeof digits;
+    auto pid = static_cast<unsigned long>(::getpid());
+    do {
+        *--start = char('0' + pid % 10);
+        pid /= 10;
+    } while (pid > 0);
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const auto size = static_cast<ssize_t>(digits + sizeof digits - start);
+    const bool written = ::write(fd, start, size_t(size)) == size &&
+                         ::write(fd, afterTheId.constData(), size_t(afterTheId.size())) == afterTheId.size();
+    return ::close(fd) == 0 && written;
 }
 
 // Replaces the lock file with `content` at once: no start ever finds the place empty.
@@ -93,10 +123,45 @@ QString folderDigest(qsizetype digits)
         QCryptographicHash::hash(settingsFolder().toUtf8(), QCryptographicHash::Sha256).toHex().left(digits));
 }
 
-// The socket file a client of the settings folder listens on in `runtimeFolder`.
+// The abstract name the client listens under where its runtime folder is too deep, and every earlier
+// version listened under: anybody may take it.
+QString abstractChannel()
+{
+    return QStringLiteral("@mirevo-") + folderDigest(24);
+}
+
+// The hand-over channel of a client of the settings folder with `runtimeFolder`, as the client logs it:
+// a socket file in the folder where its path fits a socket's address, else the abstract name ("@...").
 QString channelIn(const QString &runtimeFolder)
 {
-    return runtimeFolder + QStringLiteral("/mirevo-") + folderDigest(16);
+    const QString file = runtimeFolder + QStringLiteral("/mirevo-") + folderDigest(16);
+    return QFile::encodeName(file).size() < qsizetype(sizeof(sockaddr_un::sun_path)) ? file
+                                                                                     : abstractChannel();
+}
+
+bool isAbstract(const QString &channel)
+{
+    return channel.startsWith('@');
+}
+
+bool connectTo(QLocalSocket &socket, const QString &channel, int limitMs)
+{
+    if (isAbstract(channel))
+        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket.connectToServer(isAbstract(channel) ? channel.mid(1) : channel);
+    return socket.waitForConnected(limitMs);
+}
+
+// Listens on `channel` as the client does: a socket file only the user may reach, or the abstract name.
+bool listenOn(QLocalServer &server, const QString &channel)
+{
+    if (isAbstract(channel)) {
+        server.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+        return server.listen(channel.mid(1));
+    }
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(channel);
+    return server.listen(channel);
 }
 
 // Every file of the settings folder with a digest of what it holds.
@@ -140,20 +205,31 @@ public:
     enum class Memory { AsBuilt, Measured };
     // A read-only settings folder: a mount of its own, seen by the client alone.
     enum class Settings { Writable, ReadOnly };
+    // The lock file as the test left it, or one that names the very process id this start runs under,
+    // as a run before a reboot (or in a pid namespace where ids repeat) may have left it.
+    enum class Lock { AsFound, NamesThisStart };
 
     Client(const DevService &dev, const QString &runtimeFolder,
            const QString &name = QStringLiteral("the client"), Memory memory = Memory::AsBuilt,
-           Settings settings = Settings::Writable)
+           Settings settings = Settings::Writable, Lock lock = Lock::AsFound)
         : childLog(name)
     {
-        if (settings == Settings::ReadOnly) {
+        if (settings == Settings::ReadOnly || lock == Lock::NamesThisStart) {
             const QByteArray folder = QFile::encodeName(settingsFolder());
-            process.setChildProcessModifier([folder]() {
+            const QByteArray ownLock =
+                lock == Lock::NamesThisStart ? QFile::encodeName(lockFile()) : QByteArray();
+            const QByteArray afterOwnId = afterTheId(clientName);
+            const bool readOnly = settings == Settings::ReadOnly;
+            QDir().mkpath(settingsFolder());
+            process.setChildProcessModifier([folder, ownLock, afterOwnId, readOnly]() {
+                if (!ownLock.isEmpty() && !writeOwnLock(ownLock.constData(), afterOwnId))
+                    ::_exit(ownLockUnwritable);
                 const char *path = folder.constData();
-                if (::unshare(CLONE_NEWNS) != 0 ||
-                    ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                    ::mount(path, path, nullptr, MS_BIND, nullptr) != 0 ||
-                    ::mount(nullptr, path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                if (readOnly &&
+                    (::unshare(CLONE_NEWNS) != 0 ||
+                     ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                     ::mount(path, path, nullptr, MS_BIND, nullptr) != 0 ||
+                     ::mount(nullptr, path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0))
                     ::_exit(readOnlyUnavailable);
             });
         }
@@ -219,14 +295,8 @@ QString longRuntimeFolder()
     return qEnvironmentVariable("XDG_RUNTIME_DIR") + '/' + QString(110, 'r');
 }
 
-// The abstract name the client listens under where its runtime folder is too deep, and every earlier
-// version listened under: anybody may take it.
-QString abstractChannel()
-{
-    return QStringLiteral("@mirevo-") + folderDigest(24);
-}
-
-// The user's runtime folder, and one deeper than a socket's path may be.
+// The user's runtime folder (a socket file, unless the checkout lies deep), and one deeper than a
+// socket's path may be (the abstract name, wherever the checkout lies).
 void runtimeFolderRows()
 {
     QTest::addColumn<QString>("runtimeFolder");
@@ -251,16 +321,8 @@ int stranger(int argc, char *argv[])
     QTextStream out(stdout);
     out << "uid " << ::getuid() << Qt::endl;
     const QString mode = QString::fromLocal8Bit(argv[2]);
-    QString name = QString::fromLocal8Bit(argv[3]);
-    const bool abstract = name.startsWith('@');
-    if (abstract)
-        name.remove(0, 1);
-    const auto connectOne = [&](QLocalSocket &socket) {
-        if (abstract)
-            socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-        socket.connectToServer(name);
-        return socket.waitForConnected(500);
-    };
+    const QString channel = QString::fromLocal8Bit(argv[3]);
+    const auto connectOne = [&channel](QLocalSocket &socket) { return connectTo(socket, channel, 500); };
     if (mode == QLatin1String("flood")) {
         const QByteArray chunk(64 * 1024, 'x');
         qint64 sent = 0;
@@ -307,9 +369,7 @@ int stranger(int argc, char *argv[])
         return 0;
     }
     QLocalServer server;
-    if (abstract)
-        server.setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    if (!server.listen(name)) {
+    if (!listenOn(server, channel)) {
         out << "cannot listen: " << server.errorString() << Qt::endl;
         return 2;
     }
@@ -342,18 +402,12 @@ QByteArray nextLine(QProcess &process)
 // Starts this program as the other user; false (with the reason) when the system does not let it.
 bool startAsStranger(QProcess &process, const QStringList &arguments, QString *why)
 {
-    if (::geteuid() != 0) {
-        *why = QStringLiteral("only root can run a program as another user");
+    if (!OtherAccount::runAs(process, why))
         return false;
-    }
-    process.setChildProcessModifier([]() {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(strangerUid) != 0 || ::setuid(strangerUid) != 0)
-            ::_exit(97);
-    });
     process.start(QCoreApplication::applicationFilePath(), QStringList{strangerFlag} + arguments);
-    if (!nextLine(process).startsWith(QByteArray("uid ") + QByteArray::number(strangerUid))) {
+    if (!nextLine(process).startsWith(QByteArray("uid ") + QByteArray::number(OtherAccount::uid))) {
         *why = QStringLiteral("the program cannot run as uid %1 here (exit %2)")
-                   .arg(strangerUid)
+                   .arg(OtherAccount::uid)
                    .arg(process.exitCode());
         return false;
     }
@@ -375,6 +429,8 @@ bool listenFirstAsStranger(QProcess &squatter, QString *why)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Client::Lock)
+
 // A second start of the client while one runs (a double click on the icon, an autostart entry) must
 // not run a second engine beside the first: its start-up repair would take the first's connection
 // for an ended run's. It brings the first window forward and leaves, having written nothing.
@@ -392,7 +448,9 @@ private slots:
     void startDuringASlowGoodbyeRunsOnceTheFirstHasGone();
     void startBesideAFrozenFirstLeaves();
     void everySecondStartIsServed();
+    void silentCallersAreDropped_data();
     void silentCallersAreDropped();
+    void startingClientKeepsItsLock_data();
     void startingClientKeepsItsLock();
     void lockNobodyHoldsIsTakenBack_data();
     void lockNobodyHoldsIsTakenBack();
@@ -561,22 +619,27 @@ void TestSingleInstance::everySecondStartIsServed()
     QVERIFY(first.leave());
 }
 
+void TestSingleInstance::silentCallersAreDropped_data()
+{
+    runtimeFolderRows();
+}
+
 // The user's own programs that connect to the hand-over channel and say nothing hold no place for
 // long: each is dropped after the request limit, and a second start is still served.
 void TestSingleInstance::silentCallersAreDropped()
 {
-    const QString runtimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QFETCH(QString, runtimeFolder);
+    QVERIFY(makeRuntimeFolder(runtimeFolder));
     Client first(dev, runtimeFolder, QStringLiteral("the first client"));
     QVERIFY(first.waitFor("instance-test: connected"));
     QVERIFY(first.waitFor("instance-test: hidden"));
     const QString channel = first.channel();
-    QVERIFY(!channel.isEmpty());
+    QCOMPARE(channel, channelIn(runtimeFolder));
 
     std::vector<std::unique_ptr<QLocalSocket>> silent;
     for (int i = 0; i < 8; ++i) {
         silent.push_back(std::make_unique<QLocalSocket>());
-        silent.back()->connectToServer(channel);
-        QVERIFY(silent.back()->waitForConnected(clientLimitMs));
+        QVERIFY(connectTo(*silent.back(), channel, clientLimitMs));
     }
     const auto dropped = [&silent]() {
         return std::all_of(silent.begin(), silent.end(), [](const std::unique_ptr<QLocalSocket> &socket) {
@@ -593,13 +656,19 @@ void TestSingleInstance::silentCallersAreDropped()
     QVERIFY(first.leave());
 }
 
+void TestSingleInstance::startingClientKeepsItsLock_data()
+{
+    runtimeFolderRows();
+}
+
 // A client that is starting has made its lock file and not yet written it (a moment, or longer on a
 // busy machine): a second start that finds the file empty must not take it for nobody's, or two
 // clients would run. Here this test is that client: it holds the place first with a lock of its own,
 // then makes the file afresh and empty, writes it, and answers as a client does.
 void TestSingleInstance::startingClientKeepsItsLock()
 {
-    const QString runtimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QFETCH(QString, runtimeFolder);
+    QVERIFY(makeRuntimeFolder(runtimeFolder));
     const QByteArray self = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
     const QByteArray ours = lockOfThisMachine(QCoreApplication::applicationPid(), self);
     QVERIFY(writeLockFile(ours));
@@ -616,9 +685,7 @@ void TestSingleInstance::startingClientKeepsItsLock()
     // It has written the file, and it listens.
     QVERIFY(replaceLockFile(ours));
     QLocalServer server;
-    server.setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(channelIn(runtimeFolder));
-    QVERIFY(server.listen(channelIn(runtimeFolder)));
+    QVERIFY2(listenOn(server, channelIn(runtimeFolder)), qPrintable(server.errorString()));
     QByteArray asked;
     connect(&server, &QLocalServer::newConnection, &server, [&]() {
         while (QLocalSocket *caller = server.nextPendingConnection()) {
@@ -645,8 +712,9 @@ void TestSingleInstance::startingClientKeepsItsLock()
 }
 
 // A lock file that no client here holds: cut short by a power cut, garbage, another computer's (a
-// settings folder copied over), or a run of this machine that has ended. No client answers for it,
-// so the start takes it back and runs, saying which file it took.
+// settings folder copied over), a run of this machine that has ended, or one whose id the system has
+// given since to another program (this test) or to this very start (after a reboot). No client answers
+// for it, so the start takes it back and runs, saying which file it took.
 void TestSingleInstance::lockNobodyHoldsIsTakenBack_data()
 {
     QProcess ended;
@@ -654,25 +722,32 @@ void TestSingleInstance::lockNobodyHoldsIsTakenBack_data()
     ended.waitForStarted();
     const qint64 endedPid = ended.processId();
     ended.waitForFinished();
-    const QByteArray thisMachine = QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() +
-                                   '\n' + QSysInfo::bootUniqueId() + '\n';
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("garbage") << QByteArray("\x7f\x01 no pid here\n\xff\xfe");
+    QTest::addColumn<Client::Lock>("lock");
+    QTest::newRow("empty") << QByteArray() << Client::Lock::AsFound;
+    QTest::newRow("garbage") << QByteArray("\x7f\x01 no pid here\n\xff\xfe") << Client::Lock::AsFound;
     QTest::newRow("another machine's")
         << QByteArray("4242\nmirevo_instance_client\nanother-pc\n0123456789abcdef0123456789abcdef\n"
-                      "00000000-1111-2222-3333-444444444444\n");
+                      "00000000-1111-2222-3333-444444444444\n")
+        << Client::Lock::AsFound;
     QTest::newRow("an ended run of this machine")
-        << QByteArray::number(endedPid) + "\nmirevo_instance_client\n" + thisMachine;
+        << lockOfThisMachine(endedPid, clientName) << Client::Lock::AsFound;
+    // In a writable folder QLockFile itself takes back a lock whose id runs another program now; where
+    // it cannot (a read-only folder), the client's own judgement must.
+    QTest::newRow("an id another program runs under now")
+        << lockOfThisMachine(QCoreApplication::applicationPid(), clientName) << Client::Lock::AsFound;
+    QTest::newRow("the id this start runs under") << QByteArray() << Client::Lock::NamesThisStart;
 }
 
 void TestSingleInstance::lockNobodyHoldsIsTakenBack()
 {
     QFETCH(QByteArray, content);
+    QFETCH(Client::Lock, lock);
     QVERIFY(writeLockFile(content));
 
     const QString runtimeFolder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    Client client(dev, runtimeFolder);
+    Client client(dev, runtimeFolder, QStringLiteral("the client"), Client::Memory::AsBuilt,
+                  Client::Settings::Writable, lock);
     QVERIFY(client.waitFor("应用程序启动成功！"));
     QCOMPARE(client.count("[SingleInstance] 收回无人持有的锁文件: " + lockFile()), 1);
     QVERIFY(!client.log().contains("运行中的客户端没有应答"));
@@ -703,10 +778,12 @@ void TestSingleInstance::lockNobodyHoldsInAReadOnlyFolder_data()
 void TestSingleInstance::lockNobodyHoldsInAReadOnlyFolder()
 {
     QFETCH(QByteArray, content);
+    QFETCH(Client::Lock, lock);
     QVERIFY(writeLockFile(content));
 
     Client client(dev, qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("the client"),
-                  Client::Memory::AsBuilt, Client::Settings::ReadOnly);
+                  Client::Memory::AsBuilt, Client::Settings::ReadOnly, lock);
+    const qint64 pid = client.process.processId();
     const bool started = client.waitFor("应用程序启动成功！");
     if (client.process.state() == QProcess::NotRunning && client.process.exitCode() == readOnlyUnavailable) {
         QTest::qSkip("a mount namespace of its own is not allowed here", __FILE__, __LINE__);
@@ -719,9 +796,10 @@ void TestSingleInstance::lockNobodyHoldsInAReadOnlyFolder()
     QVERIFY(client.leave());
     QCOMPARE(client.process.exitCode(), 0);
     // Nothing of it could change.
-    QFile lock(lockFile());
-    QVERIFY(lock.open(QIODevice::ReadOnly));
-    QCOMPARE(lock.readAll(), content);
+    QFile file(lockFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(),
+             lock == Client::Lock::NamesThisStart ? lockOfThisMachine(pid, clientName) : content);
 }
 
 void TestSingleInstance::garbledLockOfALiveClientStaysItsOwn_data()
@@ -770,7 +848,7 @@ void TestSingleInstance::anotherUserGetsNothingOfTheChannel()
 {
     QFETCH(QString, runtimeFolder);
     QVERIFY(makeRuntimeFolder(runtimeFolder));
-    const bool squat = runtimeFolder != longRuntimeFolder();
+    const bool squat = !isAbstract(channelIn(runtimeFolder));
     QProcess squatter;
     QString why;
     if (!listenFirstAsStranger(squatter, &why)) {
