@@ -47,8 +47,8 @@ QString ProcessTies::v2rayProgram()
     const QString chosen = qEnvironmentVariable("MIREVO_V2RAY");
     if (!chosen.isEmpty())
         return chosen;
-        // Never the one on PATH: /usr/bin/v2ray carries a capability.
 #ifdef MIREVO_PLAIN_V2RAY
+    // Never the one on PATH: /usr/bin/v2ray carries a capability.
     return QStringLiteral(MIREVO_PLAIN_V2RAY);
 #else
     return {};
