@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -319,7 +318,7 @@ int stranger(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
-    out << "uid " << ::getuid() << Qt::endl;
+    out << OtherAccount::runsAs(::getuid()) << Qt::endl;
     const QString mode = QString::fromLocal8Bit(argv[2]);
     const QString channel = QString::fromLocal8Bit(argv[3]);
     const auto connectOne = [&channel](QLocalSocket &socket) { return connectTo(socket, channel, 500); };
@@ -387,31 +386,10 @@ int stranger(int argc, char *argv[])
     return application.exec();
 }
 
-// The next line `process` writes; empty when it ends or hangs without one. It waits only while no whole
-// line is buffered (one that came with the line before may be all there will ever be), and it handles no
-// events: a process that has ended meanwhile is left for waitForFinished to see.
-QByteArray nextLine(QProcess &process)
-{
-    const QDeadlineTimer deadline(clientLimitMs);
-    while (!process.canReadLine() && !deadline.hasExpired() &&
-           process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
-    }
-    return process.canReadLine() ? process.readLine() : QByteArray();
-}
-
 // Starts this program as the other user; false (with the reason) when the system does not let it.
 bool startAsStranger(QProcess &process, const QStringList &arguments, QString *why)
 {
-    if (!OtherAccount::runAs(process, why))
-        return false;
-    process.start(QCoreApplication::applicationFilePath(), QStringList{strangerFlag} + arguments);
-    if (!nextLine(process).startsWith(QByteArray("uid ") + QByteArray::number(OtherAccount::uid))) {
-        *why = QStringLiteral("the program cannot run as uid %1 here (exit %2)")
-                   .arg(OtherAccount::uid)
-                   .arg(process.exitCode());
-        return false;
-    }
-    return true;
+    return OtherAccount::startThisProgram(process, QStringList{strangerFlag} + arguments, why);
 }
 
 // The other user listens under the client's abstract name before any client does; false (with the
@@ -420,7 +398,7 @@ bool listenFirstAsStranger(QProcess &squatter, QString *why)
 {
     if (!startAsStranger(squatter, {"listen", abstractChannel()}, why))
         return false;
-    const QByteArray listening = nextLine(squatter);
+    const QByteArray listening = OtherAccount::nextLine(squatter, clientLimitMs);
     if (listening.startsWith("listening"))
         return true;
     *why = QStringLiteral("the other user could not listen first: ") + QString::fromUtf8(listening);
@@ -881,7 +859,7 @@ void TestSingleInstance::anotherUserGetsNothingOfTheChannel()
     const qsizetype descriptorsBefore = openDescriptors(pid);
     QProcess hold;
     QVERIFY(startAsStranger(hold, {"hold", channel}, &why));
-    const QByteArray holding = nextLine(hold);
+    const QByteArray holding = OtherAccount::nextLine(hold, clientLimitMs);
     QVERIFY2(holding.startsWith("holding"), "waiting for 1000 connections to be made");
     // Whatever was let in is gone after the request limit, the rest never was; a few descriptors of
     // the client's own may come and go meanwhile (a heartbeat, a traffic read).

@@ -39,7 +39,7 @@ int starter(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
-    out << "uid " << ::getuid() << Qt::endl;
+    out << OtherAccount::runsAs(::getuid()) << Qt::endl;
     const quint16 port = Loopback::freePort();
     QProcess v2ray;
     ProcessTies::endWithThisProcess(v2ray);
@@ -61,16 +61,6 @@ int starter(int argc, char *argv[])
     out << "v2ray " << v2ray.processId() << Qt::endl;
     ProcessTies::quitWhenInputCloses(application);
     return application.exec();
-}
-
-// The next line `process` writes; empty when it ends or hangs without one.
-QByteArray nextLine(QProcess &process)
-{
-    const bool line =
-        QTest::qWaitFor([&]() { return process.canReadLine() || process.state() == QProcess::NotRunning; },
-                        limitMs) &&
-        process.canReadLine();
-    return line ? process.readLine().trimmed() : QByteArray();
 }
 
 bool runsV2Ray(qint64 pid)
@@ -106,27 +96,18 @@ void TestProcessTies::cleanup()
 void TestProcessTies::v2rayEndsWithItsKilledStarter()
 {
     QProcess starter;
-    QString why;
-    const bool root = ::geteuid() == 0;
-    if (root)
-        QVERIFY2(OtherAccount::runAs(starter, &why), qPrintable(why));
-    const uid_t account = root ? OtherAccount::uid : ::geteuid();
     starter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    starter.start(QCoreApplication::applicationFilePath(), {starterFlag});
-    const QByteArray runsAs = nextLine(starter);
-    if (root && runsAs.isEmpty()) {
-        why = starter.error() == QProcess::FailedToStart
-                  ? QStringLiteral(
-                        "uid %1 may not run this test's program: its folder is closed to other users")
-                        .arg(account)
-                  : QStringLiteral("the program cannot run as uid %1 here (exit %2)")
-                        .arg(account)
-                        .arg(starter.exitCode());
-        QTest::qSkip(qPrintable(why), __FILE__, __LINE__);
-        return;
+    if (::geteuid() == 0) {
+        QString why;
+        if (!OtherAccount::startThisProgram(starter, {starterFlag}, &why)) {
+            QTest::qSkip(qPrintable(why), __FILE__, __LINE__);
+            return;
+        }
+    } else {
+        starter.start(QCoreApplication::applicationFilePath(), {starterFlag});
+        QCOMPARE(OtherAccount::nextLine(starter, limitMs), OtherAccount::runsAs(::geteuid()));
     }
-    QCOMPARE(runsAs, QByteArray("uid ") + QByteArray::number(account));
-    const QByteArray started = nextLine(starter);
+    const QByteArray started = OtherAccount::nextLine(starter, limitMs);
     QVERIFY2(started.startsWith("v2ray "), started.constData());
     v2ray = started.mid(6).toLongLong();
     QVERIFY(runsV2Ray(v2ray));
